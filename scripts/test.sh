@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then builds and runs the whole test suite twice: a normal build
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench cli -name '*.cpp' -o -name '*.h')
+# shellcheck disable=SC2086
+clang-format --dry-run --Werror $files
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_WERROR=ON \
+    -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+echo "All tests passed (normal and sanitizer builds)."

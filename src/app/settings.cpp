@@ -1,0 +1,79 @@
+// The global settings and the flag and real forms of the profile.
+#include "app/settings.h"
+
+#include "platform/cformat.h"
+
+namespace qel {
+
+bool ReadProfileBool(const Profile& profile, std::string_view section, std::string_view key,
+                     bool fallback) {
+    return profile.GetInt(section, key, fallback ? 1 : 0) != 0;
+}
+
+void WriteProfileBool(Profile& profile, std::string_view section, std::string_view key,
+                      bool value) {
+    profile.WriteInt(section, key, value ? 1 : 0);
+}
+
+float ReadProfileFloat(const Profile& profile, std::string_view section, std::string_view key,
+                       float fallback) {
+    const std::string defaultText = Format("%f", static_cast<double>(fallback));
+    const std::string text = profile.GetString(section, key, defaultText);
+    float value = fallback;
+    if (Scan(text.c_str(), "%f", &value) != 1) return fallback;
+    return value;
+}
+
+void WriteProfileFloat(Profile& profile, std::string_view section, std::string_view key,
+                       float value) {
+    profile.WriteString(section, key, Format("%f", static_cast<double>(value)));
+}
+
+Settings LoadSettings(const Profile& p) {
+    const Settings d;
+    const char* g = kGeneralSection;
+    Settings s;
+    s.directorioInicial = p.GetString(g, "DirectorioInicial", d.directorioInicial);
+    s.distanciaBusqueda = ReadProfileFloat(p, g, "DistanciaBusqueda", d.distanciaBusqueda);
+    s.estMaxIter = p.GetInt(g, "EstMaxIter", d.estMaxIter);
+    s.estNumSigmas = ReadProfileFloat(p, g, "EstNumSigmas", d.estNumSigmas);
+    s.estMarcar = ReadProfileBool(p, g, "EstMarcar", d.estMarcar);
+    s.sepNoches = ReadProfileFloat(p, g, "SepNoches", d.sepNoches);
+    s.perPuntos = p.GetInt(g, "PerPuntos", d.perPuntos);
+    s.perIni = ReadProfileFloat(p, g, "PerIni", d.perIni);
+    s.perFin = ReadProfileFloat(p, g, "PerFin", d.perFin);
+    s.perAlg = p.GetInt(g, "PerAlg", d.perAlg);
+    s.perPar = p.GetString(g, "PerPar", d.perPar);
+    s.promPuntos = p.GetInt(g, "PromPuntos", d.promPuntos);
+    s.promVentana = ReadProfileFloat(p, g, "PromVentana", d.promVentana);
+    s.promPeriodica = ReadProfileBool(p, g, "PromPeriodica", d.promPeriodica);
+    s.minAlg = p.GetInt(g, "MinAlg", d.minAlg);
+    s.minMostrar = ReadProfileBool(p, g, "MinMostrar", d.minMostrar);
+    s.minPuntos = p.GetInt(g, "MinPuntos", d.minPuntos);
+    s.minAlgoritmo = p.GetInt(g, "MinAlgoritmo", d.minAlgoritmo);
+    return s;
+}
+
+void SaveSettings(Profile& p, const Settings& s) {
+    const char* g = kGeneralSection;
+    p.WriteString(g, "DirectorioInicial", s.directorioInicial);
+    WriteProfileFloat(p, g, "DistanciaBusqueda", s.distanciaBusqueda);
+    p.WriteInt(g, "EstMaxIter", s.estMaxIter);
+    WriteProfileFloat(p, g, "EstNumSigmas", s.estNumSigmas);
+    WriteProfileBool(p, g, "EstMarcar", s.estMarcar);
+    WriteProfileFloat(p, g, "SepNoches", s.sepNoches);
+    p.WriteInt(g, "PerPuntos", s.perPuntos);
+    WriteProfileFloat(p, g, "PerIni", s.perIni);
+    WriteProfileFloat(p, g, "PerFin", s.perFin);
+    p.WriteInt(g, "PerAlg", s.perAlg);
+    p.WriteString(g, "PerPar", s.perPar);
+    p.WriteInt(g, "PromPuntos", s.promPuntos);
+    WriteProfileFloat(p, g, "PromVentana", s.promVentana);
+    WriteProfileBool(p, g, "PromPeriodica", s.promPeriodica);
+    p.WriteInt(g, "MinAlg", s.minAlg);
+    WriteProfileBool(p, g, "MinMostrar", s.minMostrar);
+    p.WriteInt(g, "MinPuntos", s.minPuntos);
+    p.WriteInt(g, "MinAlgoritmo", s.minAlgoritmo);
+}
+
+}  // namespace qel

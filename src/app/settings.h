@@ -1,0 +1,50 @@
+// The global settings of section "General": read once at start-up, written once at shutdown.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/profile.h"
+
+namespace qel {
+
+inline constexpr const char* kGeneralSection = "General";
+
+struct Settings {
+    std::string directorioInicial;
+    float distanciaBusqueda = 3.0f;
+    int estMaxIter = 100;
+    float estNumSigmas = 3.0f;
+    bool estMarcar = true;
+    float sepNoches = 0.4f;
+    int perPuntos = 300;
+    float perIni = 0.1f;
+    float perFin = 10.0f;
+    int perAlg = 0;
+    std::string perPar = "5,2";
+    int promPuntos = 100;
+    float promVentana = 0.05f;
+    bool promPeriodica = true;
+    int minAlg = 0;  // kept for the profile's sake; nothing uses it
+    bool minMostrar = true;
+    int minPuntos = 3;
+    int minAlgoritmo = 0;
+};
+
+// Any non-zero integer is true.
+bool ReadProfileBool(const Profile& profile, std::string_view section, std::string_view key,
+                     bool fallback);
+void WriteProfileBool(Profile& profile, std::string_view section, std::string_view key,
+                      bool value);
+// The default is formatted with "%f" and the text read back with "%f", so a missing key gives
+// exactly the default; a text that is not a number also gives the default.
+float ReadProfileFloat(const Profile& profile, std::string_view section, std::string_view key,
+                       float fallback);
+void WriteProfileFloat(Profile& profile, std::string_view section, std::string_view key,
+                       float value);
+
+// Reads and writes the keys of section "General" in their fixed order.
+Settings LoadSettings(const Profile& profile);
+void SaveSettings(Profile& profile, const Settings& settings);
+
+}  // namespace qel

@@ -1,0 +1,29 @@
+// Formatted input and output in the C locale, whatever the user's locale: files, the profile
+// and every number shown use "." as the decimal point.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace qel {
+
+// snprintf in the C locale.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* format, va_list args);
+
+// sscanf in the C locale; returns what sscanf returns.
+int Scan(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+
+// Makes the C locale current on this thread for its lifetime (uselocale is per thread).
+class CLocaleScope {
+public:
+    CLocaleScope();
+    ~CLocaleScope();
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    void* previous_;
+};
+
+}  // namespace qel

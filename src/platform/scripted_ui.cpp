@@ -1,0 +1,35 @@
+// The scripted user-interface services.
+#include "platform/scripted_ui.h"
+
+namespace qel {
+
+UiServices::Answer ScriptedUi::Message(const std::string& text, Icon icon, Buttons buttons) {
+    messages.push_back({text, icon, buttons});
+    if (!answers.empty()) {
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    switch (buttons) {
+        case Buttons::Ok: return Answer::Ok;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel: return Answer::Cancel;
+        case Buttons::YesNo: return Answer::No;
+    }
+    return Answer::Ok;
+}
+
+void ScriptedUi::BeginWaitCursor() {
+    ++waitDepth;
+    ++waitCursorShown;
+}
+
+void ScriptedUi::EndWaitCursor() {
+    if (waitDepth == 0) {
+        waitUnbalanced = true;
+        return;
+    }
+    --waitDepth;
+}
+
+}  // namespace qel

@@ -1,0 +1,103 @@
+// The in-memory light curve: observations, drawable points and the series a document owns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+struct ObsPoint {
+    double time = 0.0;       // Julian day, exactly as read
+    float magnitude = 0.0f;
+    std::uint8_t curve = 0;  // index into the series' curve names
+};
+
+struct GraphPoint {
+    const ObsPoint* source = nullptr;  // the observation it was made from; none when computed
+    std::uint8_t colour = 0;           // night-colour index 0..9
+    double x = 0.0;
+    float y = 0.0f;
+};
+
+// One night of a time-ordered run of points: first and last point index, first and last time.
+struct Night {
+    int first = 0;
+    int last = 0;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+class ObsSeries {
+public:
+    static constexpr int kGrowStep = 500;
+    // The largest capacity: the greatest multiple of the step that a 32-bit count can index.
+    static constexpr int kMaxCapacity = 2147483647 / kGrowStep * kGrowStep;
+
+    enum class GrowResult { Ok, NoMemory, TooMany };
+
+    ObsSeries() = default;
+    ObsSeries(const ObsSeries&) = delete;
+    ObsSeries& operator=(const ObsSeries&) = delete;
+
+    // Enlarges the array by the larger of 500 slots and half the capacity, rounded up to a
+    // multiple of 500, so that filling stays linear. On failure the series is unchanged.
+    GrowResult Grow();
+    // Grows until capacity >= wanted.
+    GrowResult Reserve(int wanted);
+
+    int AddCurveName(const std::string& name);
+
+    void BeginFill();
+    // The caller has made room: count < capacity.
+    void AddPoint(double time, float magnitude, std::uint8_t curve);
+    // Returns the smallest time added since BeginFill (1.0e10 when none): the ephemeris origin.
+    double EndFill() const { return smallest_; }
+
+    // Sorts by time when the series is not known to be sorted; returns whether it sorted.
+    bool SortByTime();
+    // Removes the points of selection (references into this series; others are ignored) and
+    // every point whose time and magnitude are both -1.0; empties selection.
+    void RemoveMarked(std::vector<const ObsPoint*>& selection);
+
+    // Fills points from the observations when there are any and returns their number; an
+    // empty series returns 0 and leaves points untouched.
+    int FillGraphPoints(std::vector<GraphPoint>& points) const;
+    // The index of the first night holding time; the number of nights when none does; 0 when
+    // there is no night list.
+    int NightIndexOf(double time) const;
+    void AssignNightColours(std::span<GraphPoint> points, int colours) const;
+
+    std::span<const ObsPoint> Points() const { return {points_.get(), static_cast<size_t>(count_)}; }
+    std::span<ObsPoint> Points() { return {points_.get(), static_cast<size_t>(count_)}; }
+    int Count() const { return count_; }
+    int Capacity() const { return capacity_; }
+    bool IsSorted() const { return sorted_; }
+    void SetSorted(bool sorted) { sorted_ = sorted; }
+
+    const std::vector<std::string>& CurveNames() const { return curveNames_; }
+    std::vector<std::string>& HeaderLines() { return headerLines_; }
+    const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+
+    // The time-magnitude window's nights; not owned, cleared when that window goes.
+    void SetNightList(const std::vector<Night>* nights) { nightList_ = nights; }
+    const std::vector<Night>* NightList() const { return nightList_; }
+
+private:
+    std::unique_ptr<ObsPoint[]> points_;
+    int count_ = 0;
+    int capacity_ = 0;
+    bool sorted_ = false;
+    std::vector<std::string> curveNames_;
+    std::vector<std::string> headerLines_;
+    const std::vector<Night>* nightList_ = nullptr;
+    double previous_ = 0.0;
+    double smallest_ = 1.0e10;
+};
+
+// Total order on times (NaN last), so a sort never misbehaves on what a file may hold.
+bool TimeLess(double a, double b);
+
+}  // namespace qel

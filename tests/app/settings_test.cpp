@@ -1,0 +1,73 @@
+// The global settings of section "General".
+#include "app/settings.h"
+
+#include <clocale>
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(Settings, FirstRunUsesDefaultsAndWritesEveryKeyInOrder) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    {
+        Profile p(path);
+        const Settings s = LoadSettings(p);
+        EXPECT_EQ(s.perPar, "5,2");
+        EXPECT_EQ(s.sepNoches, 0.4f);
+        EXPECT_EQ(s.perIni, 0.1f);
+        EXPECT_TRUE(s.estMarcar);
+        SaveSettings(p, s);
+    }
+    EXPECT_EQ(ReadFile(path),
+              "[General]\nDirectorioInicial=\nDistanciaBusqueda=3.000000\nEstMaxIter=100\n"
+              "EstNumSigmas=3.000000\nEstMarcar=1\nSepNoches=0.400000\nPerPuntos=300\n"
+              "PerIni=0.100000\nPerFin=10.000000\nPerAlg=0\nPerPar=5,2\nPromPuntos=100\n"
+              "PromVentana=0.050000\nPromPeriodica=1\nMinAlg=0\nMinMostrar=1\nMinPuntos=3\n"
+              "MinAlgoritmo=0\n");
+}
+
+TEST(Settings, ValuesSurviveARoundTrip) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    WriteFile(path, "[General]\nEstMarcar=7\nMinAlg=5\nPerIni=0.25\nSepNoches=abc\n");
+    {
+        Profile p(path);
+        const Settings s = LoadSettings(p);
+        EXPECT_TRUE(s.estMarcar);
+        EXPECT_EQ(s.minAlg, 5);
+        EXPECT_EQ(s.perIni, 0.25f);
+        EXPECT_EQ(s.sepNoches, 0.4f);  // a text that is no number reads as the default
+        SaveSettings(p, s);
+    }
+    Profile again(path);
+    EXPECT_EQ(again.GetString("General", "EstMarcar", ""), "1");
+    EXPECT_EQ(again.GetString("General", "MinAlg", ""), "5");
+    EXPECT_EQ(again.GetString("General", "PerIni", ""), "0.250000");
+}
+
+TEST(Settings, DecimalPointUnderASpanishLocale) {
+    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr) GTEST_SKIP() << "no es_ES locale";
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    WriteFile(path, "[General]\nSepNoches=0.75\n");
+    {
+        Profile p(path);
+        Settings s = LoadSettings(p);
+        EXPECT_EQ(s.sepNoches, 0.75f);
+        s.perFin = 12.5f;
+        SaveSettings(p, s);
+    }
+    std::setlocale(LC_ALL, "C");
+    Profile again(path);
+    EXPECT_EQ(again.GetString("General", "SepNoches", ""), "0.750000");
+    EXPECT_EQ(again.GetString("General", "PerFin", ""), "12.500000");
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,137 @@
+// The observation series store.
+#include "series/obs_series.h"
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+void Fill(ObsSeries& s, std::initializer_list<std::pair<double, float>> points) {
+    s.BeginFill();
+    for (auto [t, m] : points) {
+        if (s.Count() >= s.Capacity() - 1) ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+        s.AddPoint(t, m, 0);
+    }
+}
+
+TEST(ObsSeries, CapacityKeepsTheSlotRulesAndGrowsGeometrically) {
+    struct Case {
+        int points;
+        int capacity;
+    };
+    for (Case c : {Case{1, 500}, Case{499, 500}, Case{500, 1000}, Case{1000, 1500},
+                   Case{1500, 2500}, Case{10000, 11000}}) {
+        ObsSeries s;
+        s.BeginFill();
+        for (int i = 0; i < c.points; ++i) {
+            if (s.Count() >= s.Capacity() - 1) ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+            s.AddPoint(i, 0.0f, 0);
+        }
+        EXPECT_EQ(s.Capacity(), c.capacity) << c.points << " points";
+        EXPECT_EQ(s.Capacity() % 500, 0);
+        EXPECT_GE(s.Capacity(), s.Count() + 1);
+    }
+}
+
+TEST(ObsSeries, FailedGrowLeavesTheSeriesUnchanged) {
+    ObsSeries s;
+    Fill(s, {{1, 2}});
+    const ObsPoint* before = s.Points().data();
+    // Far past what the machine can hold, refused without touching the array.
+    ASSERT_EQ(s.Reserve(ObsSeries::kMaxCapacity), ObsSeries::GrowResult::NoMemory);
+    EXPECT_EQ(s.Points().data(), before);
+    EXPECT_EQ(s.Count(), 1);
+    EXPECT_EQ(s.Points()[0].time, 1.0);
+}
+
+TEST(ObsSeries, FillTracksOriginAndSortedness) {
+    ObsSeries empty;
+    empty.BeginFill();
+    EXPECT_EQ(empty.EndFill(), 1.0e10);
+
+    ObsSeries s;
+    Fill(s, {{5, 1}, {3, 2}, {4, 3}});
+    EXPECT_FALSE(s.IsSorted());
+    EXPECT_EQ(s.EndFill(), 3.0);
+
+    ObsSeries negative;
+    Fill(negative, {{-2, 1}, {-1, 1}});
+    EXPECT_FALSE(negative.IsSorted());  // the first time is compared with 0.0
+}
+
+TEST(ObsSeries, SortByTime) {
+    ObsSeries s;
+    Fill(s, {{5, 1}, {3, 2}, {4, 3}});
+    EXPECT_TRUE(s.SortByTime());
+    ASSERT_EQ(s.Count(), 3);
+    EXPECT_EQ(s.Points()[0].time, 3);
+    EXPECT_EQ(s.Points()[0].magnitude, 2.0f);
+    EXPECT_EQ(s.Points()[1].magnitude, 3.0f);
+    EXPECT_EQ(s.Points()[2].magnitude, 1.0f);
+    EXPECT_TRUE(s.IsSorted());
+    EXPECT_FALSE(s.SortByTime());
+}
+
+TEST(ObsSeries, RemoveMarked) {
+    ObsSeries s;
+    Fill(s, {{1, 1}, {2, 2}, {-1, -1}, {4, 4}});
+    std::vector<const ObsPoint*> none;
+    s.RemoveMarked(none);
+    EXPECT_EQ(s.Count(), 3);  // the (-1, -1) point goes whatever the selection
+
+    std::vector<const ObsPoint*> last{&s.Points()[2]};
+    s.RemoveMarked(last);
+    EXPECT_TRUE(last.empty());
+    ASSERT_EQ(s.Count(), 2);
+    EXPECT_EQ(s.Points()[0].time, 1);
+    EXPECT_EQ(s.Points()[1].time, 2);
+
+    ObsPoint stranger;
+    std::vector<const ObsPoint*> foreign{&stranger};
+    s.RemoveMarked(foreign);
+    EXPECT_EQ(s.Count(), 2);
+}
+
+TEST(ObsSeries, CurveNames) {
+    ObsSeries s;
+    EXPECT_EQ(s.AddCurveName("DESCONOCIDO"), 0);
+    EXPECT_EQ(s.AddCurveName("DESCONOCIDO"), 0);
+    EXPECT_EQ(s.AddCurveName("desconocido"), 1);
+    EXPECT_EQ(s.CurveNames().size(), 2u);
+}
+
+TEST(ObsSeries, GraphPointsAndNightColours) {
+    ObsSeries s;
+    std::vector<GraphPoint> points(1);
+    EXPECT_EQ(s.FillGraphPoints(points), 0);
+    EXPECT_EQ(points.size(), 1u);  // untouched
+
+    Fill(s, {{1.0, 10}, {1.1, 11}, {2.0, 12}, {3.0, 13}, {5.5, 14}});
+    ASSERT_EQ(s.FillGraphPoints(points), 5);
+    EXPECT_EQ(points[1].source, &s.Points()[1]);
+    EXPECT_EQ(points[1].x, 1.1);
+    EXPECT_EQ(points[1].y, 11.0f);
+    EXPECT_EQ(s.NightIndexOf(1.0), 0);  // no night list
+
+    const std::vector<Night> nights{{0, 1, 1.0, 1.1}, {2, 2, 2.0, 2.0}, {3, 3, 3.0, 3.0}};
+    s.SetNightList(&nights);
+    EXPECT_EQ(s.NightIndexOf(1.05), 0);
+    EXPECT_EQ(s.NightIndexOf(3.0), 2);
+    EXPECT_EQ(s.NightIndexOf(2.5), 3);  // between nights: the number of nights
+    points.push_back(GraphPoint{});     // a computed point has colour 0
+    points.back().colour = 7;
+    s.AssignNightColours(points, 2);
+    const int expected[] = {0, 0, 1, 0, 1, 0};  // 5.5 lies in no night: 3 % 2
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(points[i].colour, expected[i]) << i;
+
+    // Nights out of order fall back to the walk and still agree with it.
+    const std::vector<Night> shuffled{{3, 3, 3.0, 3.0}, {0, 1, 1.0, 1.1}};
+    s.SetNightList(&shuffled);
+    s.AssignNightColours(points, 10);
+    EXPECT_EQ(points[0].colour, 1);
+    EXPECT_EQ(points[3].colour, 0);
+    EXPECT_EQ(points[2].colour, 2);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,58 @@
+// Shared helpers of the tests.
+#include "support/test_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace qel::test {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("qel-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string DataFile(const std::string& name) { return std::string(QEL_TEST_DATA_DIR) + "/" + name; }
+
+std::string FixtureFile(const std::string& name) {
+    return std::string(QEL_FIXTURES_DIR) + "/" + name;
+}
+
+::testing::AssertionResult Near(double actual, double expected, double tolerance) {
+    const bool ok = (std::isnan(actual) && std::isnan(expected)) ||
+                    (actual == expected) || std::fabs(actual - expected) <= tolerance;
+    if (ok) return ::testing::AssertionSuccess();
+    std::ostringstream s;
+    s.precision(17);
+    s << "actual " << actual << ", expected " << expected << ", difference "
+      << (actual - expected) << ", tolerance " << tolerance;
+    return ::testing::AssertionFailure() << s.str();
+}
+
+::testing::AssertionResult NearRel(double actual, double expected, double tolerance) {
+    const double scale = std::max(std::fabs(expected), 1e-300);
+    return Near(actual, expected, tolerance * scale);
+}
+
+}  // namespace qel::test
