@@ -20,7 +20,8 @@ float ReadProfileFloat(const Profile& profile, std::string_view section, std::st
     const std::string defaultText = Format("%f", static_cast<double>(fallback));
     const std::string text = profile.GetString(section, key, defaultText);
     float value = fallback;
-    if (Scan(text.c_str(), "%f", &value) != 1) return fallback;
+    if (Scan(text.c_str(), "%f", &value) != 1)
+        return fallback;
     return value;
 }
 

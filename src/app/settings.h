@@ -34,8 +34,7 @@ struct Settings {
 // Any non-zero integer is true.
 bool ReadProfileBool(const Profile& profile, std::string_view section, std::string_view key,
                      bool fallback);
-void WriteProfileBool(Profile& profile, std::string_view section, std::string_view key,
-                      bool value);
+void WriteProfileBool(Profile& profile, std::string_view section, std::string_view key, bool value);
 // The default is formatted with "%f" and the text read back with "%f", so a missing key gives
 // exactly the default; a text that is not a number also gives the default.
 float ReadProfileFloat(const Profile& profile, std::string_view section, std::string_view key,

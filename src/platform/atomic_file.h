@@ -8,7 +8,7 @@
 namespace qel {
 
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     ~AtomicFile();  // discards an uncommitted write
     AtomicFile(const AtomicFile&) = delete;
@@ -23,7 +23,7 @@ public:
     void Discard();
     bool IsOpen() const { return fd_ >= 0; }
 
-private:
+  private:
     bool FlushBuffer();
 
     int fd_ = -1;

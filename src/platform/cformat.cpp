@@ -1,9 +1,9 @@
 // Formatted input and output in the C locale.
 #include "platform/cformat.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 #include <vector>
 
 namespace qel {
@@ -18,7 +18,9 @@ locale_t CLocale() {
 
 CLocaleScope::CLocaleScope() : previous_(uselocale(CLocale())) {}
 
-CLocaleScope::~CLocaleScope() { uselocale(static_cast<locale_t>(previous_)); }
+CLocaleScope::~CLocaleScope() {
+    uselocale(static_cast<locale_t>(previous_));
+}
 
 std::string FormatV(const char* format, va_list args) {
     CLocaleScope c;
@@ -27,8 +29,10 @@ std::string FormatV(const char* format, va_list args) {
     va_copy(copy, args);
     const int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    if (n < 0)
+        return {};
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
     std::vector<char> big(static_cast<size_t>(n) + 1);
     std::vsnprintf(big.data(), big.size(), format, args);
     return std::string(big.data(), static_cast<size_t>(n));

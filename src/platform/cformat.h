@@ -16,13 +16,13 @@ int Scan(const char* text, const char* format, ...) __attribute__((format(scanf,
 
 // Makes the C locale current on this thread for its lifetime (uselocale is per thread).
 class CLocaleScope {
-public:
+  public:
     CLocaleScope();
     ~CLocaleScope();
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-private:
+  private:
     void* previous_;
 };
 

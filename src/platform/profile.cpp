@@ -1,46 +1,58 @@
 // The private profile file.
 #include "platform/profile.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include "platform/atomic_file.h"
 
 namespace qel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
     return true;
 }
 
 // "[name]" gives name; anything else is not a section header.
 bool SectionName(std::string_view line, std::string_view& name) {
     line = Trim(line);
-    if (line.size() < 2 || line.front() != '[') return false;
+    if (line.size() < 2 || line.front() != '[')
+        return false;
     const size_t close = line.find(']');
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos)
+        return false;
     name = Trim(line.substr(1, close - 1));
     return true;
 }
 
 bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
     std::string_view t = Trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return false;
     const size_t eq = t.find('=');
-    if (eq == std::string_view::npos) return false;
+    if (eq == std::string_view::npos)
+        return false;
     key = Trim(t.substr(0, eq));
     value = Trim(t.substr(eq + 1));
     return true;
@@ -50,24 +62,30 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 
 Profile::Profile(std::string path) : path_(std::move(path)) {
     std::string bytes;
-    if (!ReadWholeFile(path_, bytes)) return;
+    if (!ReadWholeFile(path_, bytes))
+        return;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
+        if (end == std::string::npos)
+            end = bytes.size();
         std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines_.push_back(std::move(line));
         start = end + 1;
     }
 }
 
-Profile::~Profile() { Flush(); }
+Profile::~Profile() {
+    Flush();
+}
 
 int Profile::FindSection(std::string_view section) const {
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (SectionName(lines_[i], name) && SameName(name, section)) return static_cast<int>(i);
+        if (SectionName(lines_[i], name) && SameName(name, section))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -75,8 +93,10 @@ int Profile::FindSection(std::string_view section) const {
 int Profile::FindKey(int sectionLine, std::string_view key) const {
     for (size_t i = static_cast<size_t>(sectionLine) + 1; i < lines_.size(); ++i) {
         std::string_view name, k, v;
-        if (SectionName(lines_[i], name)) break;
-        if (KeyValue(lines_[i], k, v) && SameName(k, key)) return static_cast<int>(i);
+        if (SectionName(lines_[i], name))
+            break;
+        if (KeyValue(lines_[i], k, v) && SameName(k, key))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -90,7 +110,8 @@ std::string Profile::GetString(std::string_view section, std::string_view key,
                                std::string_view fallback) const {
     const int s = FindSection(section);
     const int k = s < 0 ? -1 : FindKey(s, key);
-    if (k < 0) return std::string(fallback);
+    if (k < 0)
+        return std::string(fallback);
     std::string_view name, value;
     KeyValue(lines_[static_cast<size_t>(k)], name, value);
     // Quotes around a whole value are not part of it.
@@ -100,29 +121,37 @@ std::string Profile::GetString(std::string_view section, std::string_view key,
 }
 
 int Profile::GetInt(std::string_view section, std::string_view key, int fallback) const {
-    if (!HasKey(section, key)) return fallback;
+    if (!HasKey(section, key))
+        return fallback;
     const std::string text = GetString(section, key, "");
     size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) value = 2147483648LL;  // saturate instead of wrapping
+        if (value > 2147483648LL)
+            value = 2147483648LL;  // saturate instead of wrapping
     }
-    if (negative) value = -value;
-    if (value > 2147483647LL) value = 2147483647LL;
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        value = 2147483647LL;
     return static_cast<int>(value);
 }
 
 std::vector<std::string> Profile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     const int s = FindSection(section);
-    if (s < 0) return keys;
+    if (s < 0)
+        return keys;
     for (size_t i = static_cast<size_t>(s) + 1; i < lines_.size(); ++i) {
         std::string_view name, k, v;
-        if (SectionName(lines_[i], name)) break;
-        if (KeyValue(lines_[i], k, v)) keys.emplace_back(k);
+        if (SectionName(lines_[i], name))
+            break;
+        if (KeyValue(lines_[i], k, v))
+            keys.emplace_back(k);
     }
     return keys;
 }
@@ -131,7 +160,8 @@ void Profile::WriteString(std::string_view section, std::string_view key, std::s
     std::string line = std::string(key) + "=" + std::string(value);
     int s = FindSection(section);
     if (s < 0) {
-        if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+        if (!lines_.empty() && !Trim(lines_.back()).empty())
+            lines_.emplace_back();
         lines_.push_back("[" + std::string(section) + "]");
         lines_.push_back(std::move(line));
         dirty_ = true;
@@ -149,8 +179,10 @@ void Profile::WriteString(std::string_view section, std::string_view key, std::s
     size_t insert = static_cast<size_t>(s) + 1;
     for (size_t i = insert; i < lines_.size(); ++i) {
         std::string_view name;
-        if (SectionName(lines_[i], name)) break;
-        if (!Trim(lines_[i]).empty()) insert = i + 1;
+        if (SectionName(lines_[i], name))
+            break;
+        if (!Trim(lines_[i]).empty())
+            insert = i + 1;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
     dirty_ = true;
@@ -163,13 +195,15 @@ void Profile::WriteInt(std::string_view section, std::string_view key, int value
 void Profile::DeleteKey(std::string_view section, std::string_view key) {
     const int s = FindSection(section);
     const int k = s < 0 ? -1 : FindKey(s, key);
-    if (k < 0) return;
+    if (k < 0)
+        return;
     lines_.erase(lines_.begin() + k);
     dirty_ = true;
 }
 
 bool Profile::Flush() {
-    if (!dirty_) return true;
+    if (!dirty_)
+        return true;
     std::string bytes;
     for (const std::string& line : lines_) {
         bytes += line;
@@ -179,7 +213,8 @@ bool Profile::Flush() {
     if (const size_t slash = path_.rfind('/'); slash != std::string::npos && slash > 0)
         mkdir(path_.substr(0, slash).c_str(), 0777);
     AtomicFile file;
-    if (!file.Open(path_) || !file.Write(bytes) || !file.Commit()) return false;
+    if (!file.Open(path_) || !file.Write(bytes) || !file.Commit())
+        return false;
     dirty_ = false;
     return true;
 }

@@ -10,7 +10,7 @@
 namespace qel {
 
 class Profile {
-public:
+  public:
     // Reads the file now; a missing or unreadable file is an empty profile.
     explicit Profile(std::string path);
     ~Profile();  // writes pending changes
@@ -36,7 +36,7 @@ public:
     // are never checked; the return value is for tests.
     bool Flush();
 
-private:
+  private:
     int FindSection(std::string_view section) const;
     int FindKey(int sectionLine, std::string_view key) const;
 

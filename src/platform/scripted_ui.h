@@ -11,7 +11,7 @@
 namespace qel {
 
 class ScriptedUi : public UiServices {
-public:
+  public:
     struct Shown {
         std::string text;
         Icon icon;
@@ -29,8 +29,8 @@ public:
 
     std::vector<Shown> messages;
     std::string statusText;
-    int waitDepth = 0;      // current nesting of the wait cursor
-    int waitCursorShown = 0;  // how many times it was shown
+    int waitDepth = 0;            // current nesting of the wait cursor
+    int waitCursorShown = 0;      // how many times it was shown
     bool waitUnbalanced = false;  // an End without a Begin
 };
 

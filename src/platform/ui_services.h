@@ -8,7 +8,7 @@
 namespace qel {
 
 class UiServices {
-public:
+  public:
     enum class Icon { Information, Stop, Exclamation, Question };
     enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
     enum class Answer { Ok, Cancel, Yes, No };
@@ -30,13 +30,13 @@ public:
 
 // Shows the wait cursor for the lifetime of the object, so every way out removes it.
 class WaitCursor {
-public:
+  public:
     explicit WaitCursor(UiServices& ui) : ui_(ui) { ui_.BeginWaitCursor(); }
     ~WaitCursor() { ui_.EndWaitCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     UiServices& ui_;
 };
 

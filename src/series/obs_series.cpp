@@ -7,10 +7,13 @@
 
 namespace qel {
 
-bool TimeLess(double a, double b) { return std::strong_order(a, b) < 0; }
+bool TimeLess(double a, double b) {
+    return std::strong_order(a, b) < 0;
+}
 
 ObsSeries::GrowResult ObsSeries::Grow() {
-    if (capacity_ >= kMaxCapacity) return GrowResult::TooMany;
+    if (capacity_ >= kMaxCapacity)
+        return GrowResult::TooMany;
     long long step = std::max<long long>(kGrowStep, capacity_ / 2);
     step = (step + kGrowStep - 1) / kGrowStep * kGrowStep;
     const int newCapacity = static_cast<int>(std::min<long long>(capacity_ + step, kMaxCapacity));
@@ -29,14 +32,16 @@ ObsSeries::GrowResult ObsSeries::Grow() {
 ObsSeries::GrowResult ObsSeries::Reserve(int wanted) {
     while (capacity_ < wanted) {
         const GrowResult r = Grow();
-        if (r != GrowResult::Ok) return r;
+        if (r != GrowResult::Ok)
+            return r;
     }
     return GrowResult::Ok;
 }
 
 int ObsSeries::AddCurveName(const std::string& name) {
     for (size_t i = 0; i < curveNames_.size(); ++i)
-        if (curveNames_[i] == name) return static_cast<int>(i);
+        if (curveNames_[i] == name)
+            return static_cast<int>(i);
     curveNames_.push_back(name);
     return static_cast<int>(curveNames_.size()) - 1;
 }
@@ -52,14 +57,17 @@ void ObsSeries::AddPoint(double time, float magnitude, std::uint8_t curve) {
     p.time = time;
     p.magnitude = magnitude;
     p.curve = curve;
-    if (time < smallest_) smallest_ = time;
-    if (time < previous_) sorted_ = false;
+    if (time < smallest_)
+        smallest_ = time;
+    if (time < previous_)
+        sorted_ = false;
     previous_ = time;
     ++count_;
 }
 
 bool ObsSeries::SortByTime() {
-    if (sorted_) return false;
+    if (sorted_)
+        return false;
     std::sort(points_.get(), points_.get() + count_,
               [](const ObsPoint& a, const ObsPoint& b) { return TimeLess(a.time, b.time); });
     sorted_ = true;
@@ -72,7 +80,8 @@ void ObsSeries::RemoveMarked(std::vector<const ObsPoint*>& selection) {
     const ObsPoint* begin = points_.get();
     const ObsPoint* end = begin + count_;
     for (const ObsPoint* p : selection)
-        if (p >= begin && p < end) marked[static_cast<size_t>(p - begin)] = true;
+        if (p >= begin && p < end)
+            marked[static_cast<size_t>(p - begin)] = true;
     selection.clear();
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
@@ -81,14 +90,16 @@ void ObsSeries::RemoveMarked(std::vector<const ObsPoint*>& selection) {
             p.time = -1.0;
             p.magnitude = -1.0f;
         }
-        if (p.time == -1.0 && p.magnitude == -1.0f) continue;
+        if (p.time == -1.0 && p.magnitude == -1.0f)
+            continue;
         points_[static_cast<size_t>(kept++)] = p;
     }
     count_ = kept;
 }
 
 int ObsSeries::FillGraphPoints(std::vector<GraphPoint>& points) const {
-    if (count_ == 0) return 0;
+    if (count_ == 0)
+        return 0;
     points.assign(static_cast<size_t>(count_), GraphPoint{});
     for (int i = 0; i < count_; ++i) {
         const ObsPoint& o = points_[static_cast<size_t>(i)];
@@ -106,36 +117,43 @@ namespace {
 // search finds the same night as a walk from the first.
 bool Ordered(const std::vector<Night>& nights) {
     for (size_t i = 0; i < nights.size(); ++i) {
-        if (!(nights[i].start <= nights[i].end)) return false;
-        if (i > 0 && !(nights[i - 1].end < nights[i].start)) return false;
+        if (!(nights[i].start <= nights[i].end))
+            return false;
+        if (i > 0 && !(nights[i - 1].end < nights[i].start))
+            return false;
     }
     return true;
 }
 
 int WalkNights(const std::vector<Night>& nights, double time) {
     for (size_t i = 0; i < nights.size(); ++i)
-        if (nights[i].start <= time && nights[i].end >= time) return static_cast<int>(i);
+        if (nights[i].start <= time && nights[i].end >= time)
+            return static_cast<int>(i);
     return static_cast<int>(nights.size());
 }
 
 int SearchNights(const std::vector<Night>& nights, double time) {
     const auto it = std::upper_bound(nights.begin(), nights.end(), time,
                                      [](double t, const Night& n) { return t < n.start; });
-    if (it == nights.begin()) return static_cast<int>(nights.size());
+    if (it == nights.begin())
+        return static_cast<int>(nights.size());
     const Night& n = *(it - 1);
-    if (n.start <= time && n.end >= time) return static_cast<int>(it - 1 - nights.begin());
+    if (n.start <= time && n.end >= time)
+        return static_cast<int>(it - 1 - nights.begin());
     return static_cast<int>(nights.size());
 }
 
 }  // namespace
 
 int ObsSeries::NightIndexOf(double time) const {
-    if (nightList_ == nullptr) return 0;
+    if (nightList_ == nullptr)
+        return 0;
     return WalkNights(*nightList_, time);
 }
 
 void ObsSeries::AssignNightColours(std::span<GraphPoint> points, int colours) const {
-    if (colours <= 0) colours = 1;
+    if (colours <= 0)
+        colours = 1;
     const bool ordered = nightList_ != nullptr && Ordered(*nightList_);
     for (GraphPoint& g : points) {
         if (g.source == nullptr) {

@@ -10,7 +10,7 @@
 namespace qel {
 
 struct ObsPoint {
-    double time = 0.0;       // Julian day, exactly as read
+    double time = 0.0;  // Julian day, exactly as read
     float magnitude = 0.0f;
     std::uint8_t curve = 0;  // index into the series' curve names
 };
@@ -31,7 +31,7 @@ struct Night {
 };
 
 class ObsSeries {
-public:
+  public:
     static constexpr int kGrowStep = 500;
     // The largest capacity: the greatest multiple of the step that a 32-bit count can index.
     static constexpr int kMaxCapacity = 2147483647 / kGrowStep * kGrowStep;
@@ -70,7 +70,9 @@ public:
     int NightIndexOf(double time) const;
     void AssignNightColours(std::span<GraphPoint> points, int colours) const;
 
-    std::span<const ObsPoint> Points() const { return {points_.get(), static_cast<size_t>(count_)}; }
+    std::span<const ObsPoint> Points() const {
+        return {points_.get(), static_cast<size_t>(count_)};
+    }
     std::span<ObsPoint> Points() { return {points_.get(), static_cast<size_t>(count_)}; }
     int Count() const { return count_; }
     int Capacity() const { return capacity_; }
@@ -85,7 +87,7 @@ public:
     void SetNightList(const std::vector<Night>* nights) { nightList_ = nights; }
     const std::vector<Night>* NightList() const { return nightList_; }
 
-private:
+  private:
     std::unique_ptr<ObsPoint[]> points_;
     int count_ = 0;
     int capacity_ = 0;

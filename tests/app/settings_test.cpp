@@ -52,7 +52,8 @@ TEST(Settings, ValuesSurviveARoundTrip) {
 }
 
 TEST(Settings, DecimalPointUnderASpanishLocale) {
-    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr) GTEST_SKIP() << "no es_ES locale";
+    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr)
+        GTEST_SKIP() << "no es_ES locale";
     TempDir dir;
     const std::string path = dir.File("QEL.INI");
     WriteFile(path, "[General]\nSepNoches=0.75\n");

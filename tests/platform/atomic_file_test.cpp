@@ -48,7 +48,8 @@ TEST(AtomicFile, DiscardedWriteLeavesTheOldFile) {
 }
 
 TEST(AtomicFile, UnwritableFolderFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
     TempDir dir;
     chmod(dir.Path().c_str(), 0500);
     AtomicFile f;

@@ -9,7 +9,8 @@ namespace qel {
 namespace {
 
 TEST(CFormat, IgnoresTheUsersLocale) {
-    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr) GTEST_SKIP() << "no es_ES locale";
+    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr)
+        GTEST_SKIP() << "no es_ES locale";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", 0.5);
     EXPECT_STREQ(buffer, "0,500000");  // the locale really is active

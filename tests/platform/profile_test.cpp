@@ -72,7 +72,8 @@ TEST(Profile, PathComesFromTheEnvironmentWhenSet) {
     EXPECT_EQ(ProfilePath("/home/u/.config"), "/tmp/x/named.ini");
     unsetenv("QEL_PROFILE");
     EXPECT_EQ(ProfilePath("/home/u/.config"), "/home/u/.config/QEL.INI");
-    if (saved) setenv("QEL_PROFILE", keep.c_str(), 1);
+    if (saved)
+        setenv("QEL_PROFILE", keep.c_str(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The observation series store.
 #include "series/obs_series.h"
 
+#include <sys/resource.h>
+
 #include "support/test_support.h"
 
 namespace qel {
@@ -9,7 +11,9 @@ namespace {
 void Fill(ObsSeries& s, std::initializer_list<std::pair<double, float>> points) {
     s.BeginFill();
     for (auto [t, m] : points) {
-        if (s.Count() >= s.Capacity() - 1) ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+        if (s.Count() >= s.Capacity() - 1) {
+            ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+        }
         s.AddPoint(t, m, 0);
     }
 }
@@ -20,11 +24,13 @@ TEST(ObsSeries, CapacityKeepsTheSlotRulesAndGrowsGeometrically) {
         int capacity;
     };
     for (Case c : {Case{1, 500}, Case{499, 500}, Case{500, 1000}, Case{1000, 1500},
-                   Case{1500, 2500}, Case{10000, 11000}}) {
+                   Case{1500, 2500}, Case{10000, 13500}}) {
         ObsSeries s;
         s.BeginFill();
         for (int i = 0; i < c.points; ++i) {
-            if (s.Count() >= s.Capacity() - 1) ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+            if (s.Count() >= s.Capacity() - 1) {
+                ASSERT_EQ(s.Grow(), ObsSeries::GrowResult::Ok);
+            }
             s.AddPoint(i, 0.0f, 0);
         }
         EXPECT_EQ(s.Capacity(), c.capacity) << c.points << " points";
@@ -34,14 +40,35 @@ TEST(ObsSeries, CapacityKeepsTheSlotRulesAndGrowsGeometrically) {
 }
 
 TEST(ObsSeries, FailedGrowLeavesTheSeriesUnchanged) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
+#else
     ObsSeries s;
     Fill(s, {{1, 2}});
+    // Cap the address space a little above what the process uses, so that growing soon
+    // fails as it would on a full machine.
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+    std::fclose(statm);
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (64u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const ObsSeries::GrowResult reserve = s.Reserve(ObsSeries::kMaxCapacity);
     const ObsPoint* before = s.Points().data();
-    // Far past what the machine can hold, refused without touching the array.
-    ASSERT_EQ(s.Reserve(ObsSeries::kMaxCapacity), ObsSeries::GrowResult::NoMemory);
+    const int capacity = s.Capacity();
+    const ObsSeries::GrowResult grow = s.Grow();
+    setrlimit(RLIMIT_AS, &saved);
+    ASSERT_EQ(reserve, ObsSeries::GrowResult::NoMemory);
+    ASSERT_EQ(grow, ObsSeries::GrowResult::NoMemory);
     EXPECT_EQ(s.Points().data(), before);
+    EXPECT_EQ(s.Capacity(), capacity);
     EXPECT_EQ(s.Count(), 1);
     EXPECT_EQ(s.Points()[0].time, 1.0);
+#endif
 }
 
 TEST(ObsSeries, FillTracksOriginAndSortedness) {
@@ -122,7 +149,8 @@ TEST(ObsSeries, GraphPointsAndNightColours) {
     points.back().colour = 7;
     s.AssignNightColours(points, 2);
     const int expected[] = {0, 0, 1, 0, 1, 0};  // 5.5 lies in no night: 3 % 2
-    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(points[i].colour, expected[i]) << i;
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(points[i].colour, expected[i]) << i;
 
     // Nights out of order fall back to the walk and still agree with it.
     const std::vector<Night> shuffled{{3, 3, 3.0, 3.0}, {0, 1, 1.0, 1.1}};

@@ -12,7 +12,8 @@ TempDir::TempDir() {
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
         path_ = base / ("qel-test-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(path_)) break;
+        if (std::filesystem::create_directory(path_))
+            break;
     }
 }
 
@@ -33,20 +34,23 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-std::string DataFile(const std::string& name) { return std::string(QEL_TEST_DATA_DIR) + "/" + name; }
+std::string DataFile(const std::string& name) {
+    return std::string(QEL_TEST_DATA_DIR) + "/" + name;
+}
 
 std::string FixtureFile(const std::string& name) {
     return std::string(QEL_FIXTURES_DIR) + "/" + name;
 }
 
 ::testing::AssertionResult Near(double actual, double expected, double tolerance) {
-    const bool ok = (std::isnan(actual) && std::isnan(expected)) ||
-                    (actual == expected) || std::fabs(actual - expected) <= tolerance;
-    if (ok) return ::testing::AssertionSuccess();
+    const bool ok = (std::isnan(actual) && std::isnan(expected)) || (actual == expected) ||
+                    std::fabs(actual - expected) <= tolerance;
+    if (ok)
+        return ::testing::AssertionSuccess();
     std::ostringstream s;
     s.precision(17);
-    s << "actual " << actual << ", expected " << expected << ", difference "
-      << (actual - expected) << ", tolerance " << tolerance;
+    s << "actual " << actual << ", expected " << expected << ", difference " << (actual - expected)
+      << ", tolerance " << tolerance;
     return ::testing::AssertionFailure() << s.str();
 }
 

@@ -19,7 +19,7 @@ class QWidget;
 namespace qel {
 
 class QtUi : public UiServices {
-public:
+  public:
     // Message boxes and dialogs are parented to the window this returns (may be null).
     void SetMainWindow(QWidget* window) { mainWindow_ = window; }
     QWidget* MainWindow() const { return mainWindow_; }
@@ -38,7 +38,7 @@ public:
     // The status bar text goes through this hook so the frame can show it.
     void SetStatusSink(std::function<void(const QString&)> sink) { statusSink_ = std::move(sink); }
 
-private:
+  private:
     QPointer<QWidget> mainWindow_;
     int waitDepth_ = 0;
     std::function<void(const QString&)> statusSink_;

@@ -1,0 +1,10 @@
+// qel-batch commands that run the analyses.
+#include "cli/batch.h"
+
+namespace qel::batch {
+
+std::vector<Command> AnalysisCommands() {
+    return {};
+}
+
+}  // namespace qel::batch

@@ -1,0 +1,50 @@
+// The commands of qel-batch and what they share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/profile.h"
+#include "platform/ui_services.h"
+
+namespace qel::batch {
+
+// Messages go to standard error; a command that showed a stop message has failed.
+class ConsoleUi : public UiServices {
+  public:
+    Answer Message(const std::string& text, Icon icon, Buttons buttons) override {
+        std::fprintf(stderr, "qel-batch: %s\n", text.c_str());
+        if (icon == Icon::Stop)
+            ++failures;
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void SetStatusText(const std::string&) override {}
+    int failures = 0;
+};
+
+struct Context {
+    Profile& profile;
+    const Settings& settings;
+    ConsoleUi& ui;
+};
+
+using Args = std::vector<std::string>;  // the words after the command's name
+
+struct Command {
+    const char* name;
+    const char* usage;  // one or more lines for --help
+    int (*run)(const Args& args, Context& context);
+};
+
+// Each group of commands lives in a file of its own and lists its commands here.
+std::vector<Command> FileCommands();
+std::vector<Command> AnalysisCommands();
+
+// A usage error: prints the message and returns the exit status 2.
+int UsageError(const std::string& message);
+
+}  // namespace qel::batch
