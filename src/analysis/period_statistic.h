@@ -1,0 +1,30 @@
+// What every period statistic offers the search: the plain per-period function, and a kernel
+// prepared once per search that evaluates many trial periods at a time with the same results.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "series/obs_series.h"
+
+namespace qel {
+
+// The statistic at one trial period over the whole series in stored order. Pure: it keeps no
+// state between calls and never changes its input.
+using PeriodStatistic = float (*)(double period, std::span<const ObsPoint> observations,
+                                  std::string_view parameter);
+
+// Prepared once per search from the observations and the parameter text: work that does not
+// depend on the period is done here. Evaluate is const and may be called from several
+// threads at once; its results equal those of the PeriodStatistic for every period.
+class PeriodKernel {
+public:
+    virtual ~PeriodKernel() = default;
+    virtual void Evaluate(std::span<const double> periods, std::span<float> out) const = 0;
+};
+
+using PeriodKernelFactory = std::unique_ptr<PeriodKernel> (*)(
+    std::span<const ObsPoint> observations, std::string_view parameter);
+
+}  // namespace qel
