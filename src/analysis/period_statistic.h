@@ -19,7 +19,7 @@ using PeriodStatistic = float (*)(double period, std::span<const ObsPoint> obser
 // depend on the period is done here. Evaluate is const and may be called from several
 // threads at once; its results equal those of the PeriodStatistic for every period.
 class PeriodKernel {
-public:
+  public:
     virtual ~PeriodKernel() = default;
     virtual void Evaluate(std::span<const double> periods, std::span<float> out) const = 0;
 };
