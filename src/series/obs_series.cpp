@@ -2,6 +2,7 @@
 #include "series/obs_series.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <new>
 
@@ -11,12 +12,15 @@ bool TimeLess(double a, double b) {
     return std::strong_order(a, b) < 0;
 }
 
+ObsSeries::ObsSeries(int maxCapacity)
+    : maxCapacity_(std::clamp(maxCapacity, kGrowStep, kMaxCapacity) / kGrowStep * kGrowStep) {}
+
 ObsSeries::GrowResult ObsSeries::Grow() {
-    if (capacity_ >= kMaxCapacity)
+    if (capacity_ >= maxCapacity_)
         return GrowResult::TooMany;
     long long step = std::max<long long>(kGrowStep, capacity_ / 2);
     step = (step + kGrowStep - 1) / kGrowStep * kGrowStep;
-    const int newCapacity = static_cast<int>(std::min<long long>(capacity_ + step, kMaxCapacity));
+    const int newCapacity = static_cast<int>(std::min<long long>(capacity_ + step, maxCapacity_));
     std::unique_ptr<ObsPoint[]> grown;
     try {
         grown.reset(new ObsPoint[static_cast<size_t>(newCapacity)]);
@@ -59,7 +63,10 @@ void ObsSeries::AddPoint(double time, float magnitude, std::uint8_t curve) {
     p.curve = curve;
     if (time < smallest_)
         smallest_ = time;
-    if (time < previous_)
+    // A NaN compares false with everything; in the total order of the sort it is not in place
+    // unless it is at the end (or, with its sign set, at the start).
+    if (time < previous_ ||
+        ((std::isnan(time) || std::isnan(previous_)) && TimeLess(time, previous_)))
         sorted_ = false;
     previous_ = time;
     ++count_;

@@ -39,6 +39,9 @@ class ObsSeries {
     enum class GrowResult { Ok, NoMemory, TooMany };
 
     ObsSeries() = default;
+    // A series that never grows past maxCapacity slots (rounded down to a multiple of the
+    // step, at least one step), for callers that want a smaller limit than the count allows.
+    explicit ObsSeries(int maxCapacity);
     ObsSeries(const ObsSeries&) = delete;
     ObsSeries& operator=(const ObsSeries&) = delete;
 
@@ -95,6 +98,7 @@ class ObsSeries {
     std::vector<std::string> curveNames_;
     std::vector<std::string> headerLines_;
     const std::vector<Night>* nightList_ = nullptr;
+    int maxCapacity_ = kMaxCapacity;
     double previous_ = 0.0;
     double smallest_ = 1.0e10;
 };

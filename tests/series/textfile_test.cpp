@@ -1,0 +1,495 @@
+// Reading and writing observation text files.
+#include "series/textfile.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/cformat.h"
+#include "platform/scripted_ui.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct Point {
+    double time;
+    float magnitude;
+};
+
+struct Read {
+    std::vector<Point> points;
+    std::vector<std::string> headers;
+    double origin = 0.0;
+    bool sorted = false;
+};
+
+Read ReadBytes(std::string_view bytes) {
+    ObsSeries s;
+    ScriptedUi ui;
+    Read r;
+    ReadObservationBytes(bytes, s, r.origin, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    for (const ObsPoint& p : s.Points())
+        r.points.push_back({p.time, p.magnitude});
+    r.headers = s.HeaderLines();
+    r.sorted = s.IsSorted();
+    return r;
+}
+
+std::string Printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= ' ' && c < 0x7f)
+            out += static_cast<char>(c);
+        else
+            out += Format("\\x%02x", c);
+    }
+    return out;
+}
+
+TEST(TextFile, ReadsLinesAsTheFormattedInputDoes) {
+    const std::string longHeader = "#" + std::string(98, 'h');
+    const std::string rest51 = "   2450001.5 13.25" + std::string(33, ' ');
+    struct Case {
+        std::string bytes;
+        std::vector<Point> points;
+        std::vector<std::string> headers;
+    };
+    const std::vector<Case> cases = {
+        {"2450000.5 12.3\n", {{2450000.5, 12.3f}}, {}},
+        {"  2450000.5\t12.3 x\n", {{2450000.5, 12.3f}}, {}},
+        {"2450000.5,12.3\n", {{2450000.5, 0.0f}}, {}},
+        {"2450000.5\n", {{2450000.5, 0.0f}}, {}},
+        {"abc def\n", {{0.0, 0.0f}}, {}},
+        {". 12\n", {{0.0, 0.0f}}, {}},  // a failed time stops the conversion
+        {"1.5.5\n", {{1.5, 0.5f}}, {}},
+        {"   #a header\n", {}, {"#a header"}},
+        {"\t# tab\r\n", {}, {"# tab"}},
+        {"#a\rb\r\n", {}, {"#ab"}},
+        {"\f\n", {{0.0, 0.0f}}, {}},
+        {"\f2 3\n", {{2.0, 3.0f}}, {}},
+        {"\n \t \n\r\n\n", {}, {}},
+        {"1 2\r\n3 4\r\n", {{1.0, 2.0f}, {3.0, 4.0f}}, {}},
+        {"1 2\r3 4\r5 6\r", {{1.0, 2.0f}}, {}},  // a lone carriage return ends no line
+        {"1 2\r\r\n3 4", {{1.0, 2.0f}, {3.0, 4.0f}}, {}},
+        {"1 2\n3 4", {{1.0, 2.0f}, {3.0, 4.0f}}, {}},
+        {"1 2\n   ", {{1.0, 2.0f}}, {}},
+        {std::string("1 2\0 9 9\n\0 8 8\n3 4\n", 19), {{1.0, 2.0f}, {3.0, 4.0f}}, {}},
+        {"-1 -1\n", {{-1.0, -1.0f}}, {}},
+        {"0x1p3 2\n", {{8.0, 2.0f}}, {}},
+        {"2450000.5 1e400\n", {{2450000.5, std::numeric_limits<float>::infinity()}}, {}},
+        // Pieces of 99 characters: a long header and the rest as a line of its own.
+        {longHeader + rest51 + "\n", {{2450001.5, 13.25f}}, {longHeader}},
+        // A carriage return and line feed count as one character, also at a piece's end.
+        {longHeader + "\r\n1 2\r\n", {{1.0, 2.0f}}, {longHeader}},
+        {longHeader.substr(0, 98) + "\r\n1 2\r\n", {{1.0, 2.0f}}, {longHeader.substr(0, 98)}},
+        {"2450000.5 12.3" + std::string(85, ' ') + "2450001.5 13.5\n",
+         {{2450000.5, 12.3f}, {2450001.5, 13.5f}},
+         {}},
+        {std::string(150, ' ') + "\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.bytes));
+        const Read r = ReadBytes(c.bytes);
+        ASSERT_EQ(r.points.size(), c.points.size());
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(r.points[i].time, c.points[i].time) << i;
+            EXPECT_EQ(r.points[i].magnitude, c.points[i].magnitude) << i;
+        }
+        EXPECT_EQ(r.headers, c.headers);
+    }
+}
+
+TEST(TextFile, OriginAndSortedness) {
+    struct Case {
+        std::string bytes;
+        double origin;
+        bool sorted;
+    };
+    for (const Case& c : {
+             Case{"# only a header\n", 1.0e10, true},
+             Case{"", 1.0e10, true},
+             Case{"5 1\n3 2\n4 3\n", 3.0, false},
+             Case{"3 1\n3 2\n4 3\n", 3.0, true},
+             Case{"-2 1\n-1 2\n", -2.0, false},  // the first time is compared with 0.0
+             Case{"1 1\nnan 2\n2 3\n", 1.0, false},
+             Case{"1 1\n2 2\nnan 3\n", 1.0, true},
+         }) {
+        SCOPED_TRACE(Printable(c.bytes));
+        const Read r = ReadBytes(c.bytes);
+        EXPECT_EQ(r.origin, c.origin);
+        EXPECT_EQ(r.sorted, c.sorted);
+    }
+}
+
+// The fast conversion must give exactly what sscanf gives in the C locale, bit for bit.
+TEST(TextFile, ConversionMatchesTheCLibrary) {
+    const std::vector<std::string> fields = {
+        "2450000.5",
+        "2450123.456789",
+        "12.34",
+        "+1",
+        "-0",
+        "+.5",
+        "5.",
+        ".",
+        "-",
+        "+",
+        "1e5",
+        "1E-5",
+        "1e",
+        "1e+",
+        "1ex",
+        "1e5e",
+        "0x1A",
+        "0x1p-3",
+        "0X",
+        "00x1",
+        "inf",
+        "-INF",
+        "infinity",
+        "infinit",
+        "nan",
+        "-nan",
+        "nan(123)",
+        "nan(",
+        "1.5.5",
+        "1-2",
+        "1+2",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "2e-324",
+        "1e-46",
+        "1.4e-45",
+        "3.4028236e38",
+        "3.40282357e38",
+        "16777217",
+        "1.000000059604644775390625",
+        "1.000000059604644775390625001",
+        "0.1000000000000000055511151231257827",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000000000000000000001234",
+        "00012",
+        "1_2",
+        ",",
+        "abc",
+        "",
+        "\xc3\xa9",
+        "7\xc3\xa9",
+        "#",
+    };
+    const std::vector<std::string> separators = {" ", "\t", "\f", "\v", "\r", "\n", "", ",", "  x"};
+    int compared = 0;
+    for (const std::string& a : fields) {
+        for (const std::string& b : fields) {
+            for (const std::string& sep : separators) {
+                for (const char* lead : {"", " \t\f"}) {
+                    const std::string line = lead + a + sep + b + "\n";
+                    double t1 = 0.0, t2 = 0.0;
+                    float m1 = 0.0f, m2 = 0.0f;
+                    ScanTimeMagnitude(line, t1, m1);
+                    Scan(line.c_str(), "%lf %f", &t2, &m2);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(t1), std::bit_cast<std::uint64_t>(t2))
+                        << Printable(line) << ": " << t1 << " against " << t2;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(m1), std::bit_cast<std::uint32_t>(m2))
+                        << Printable(line) << ": " << m1 << " against " << m2;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, static_cast<int>(fields.size() * fields.size() * separators.size() * 2));
+}
+
+TEST(TextFile, LineBytesMatchPrintf) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  2450000.5,
+                                  2450123.456789,
+                                  static_cast<double>(12.34f),
+                                  -12.5,
+                                  1e300,
+                                  -1e300,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  4.9e-324,
+                                  0.0000005,
+                                  0.0000015,
+                                  -0.0000005,
+                                  0.0078125,  // exact ties at the sixth decimal
+                                  0.0234375,
+                                  -0.0078125,
+                                  2.5e-7,
+                                  999999.9999995,
+                                  0.9999995,
+                                  1e15 + 0.5,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(12345);
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -(i % 80)));
+    }
+    char line[kMaxObservationLine];
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double x = values[i];
+        const double y = values[values.size() - 1 - i];
+        const size_t n = FormatObservationLine(line, x, y);
+        ASSERT_EQ(std::string(line, n), Format("%lf %lf\r\n", x, y));
+    }
+}
+
+TEST(TextFile, WritesAndReadsBack) {
+    TempDir dir;
+    const std::string path = dir.File("a.djm");
+    WriteFile(path, "# header\n1 1\n");
+    ObsSeries s;
+    ScriptedUi ui;
+    double origin = 0.0;
+    ASSERT_TRUE(ReadObservations(path, s, origin, ui));
+    ASSERT_EQ(s.Count(), 1);
+    s.Points()[0] = ObsPoint{2450000.5, 12.3f, 0};
+
+    ASSERT_TRUE(WriteObservations(path, s.Points(), ui));
+    EXPECT_EQ(ReadFile(path), "2450000.500000 12.300000\r\n");
+    EXPECT_EQ(ui.waitDepth, 0);
+    EXPECT_FALSE(ui.waitUnbalanced);
+    EXPECT_GE(ui.waitCursorShown, 1);
+
+    const std::vector<GraphPoint> graph = {{nullptr, 0, 0.25, -1.5f}, {nullptr, 0, 1e6, 3.0f}};
+    const std::string graphPath = dir.File("g.djm");
+    ASSERT_TRUE(WriteGraphPoints(graphPath, graph, ui));
+    EXPECT_EQ(ReadFile(graphPath), "0.250000 -1.500000\r\n1000000.000000 3.000000\r\n");
+
+    ObsSeries back;
+    ASSERT_TRUE(ReadObservations(path, back, origin, ui));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Points()[0].time, 2450000.5);
+    EXPECT_EQ(back.Points()[0].magnitude, 12.3f);
+    EXPECT_TRUE(back.HeaderLines().empty());
+    EXPECT_EQ(origin, 2450000.5);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(TextFile, SpanishLocaleStillUsesThePoint) {
+    if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr)
+        GTEST_SKIP() << "no es_ES locale";
+    double check = 0.0;
+    std::sscanf("2450000.5", "%lf", &check);
+    const bool comma = check == 2450000.0;  // the locale really is active
+    TempDir dir;
+    const std::string path = dir.File("a.djm");
+    WriteFile(path, "2450000.5 12.3\n1e1 0x1p1\n");
+    ObsSeries s;
+    ScriptedUi ui;
+    double origin = 0.0;
+    const bool read = ReadObservations(path, s, origin, ui);
+    const bool written = WriteObservations(path, s.Points(), ui);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_TRUE(comma);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(s.Count(), 2);
+    EXPECT_EQ(s.Points()[0].time, 2450000.5);
+    EXPECT_EQ(s.Points()[0].magnitude, 12.3f);
+    EXPECT_EQ(s.Points()[1].time, 10.0);
+    EXPECT_EQ(s.Points()[1].magnitude, 2.0f);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ReadFile(path), "2450000.500000 12.300000\r\n10.000000 2.000000\r\n");
+}
+
+TEST(TextFile, StreamingMatchesReadingFromMemory) {
+    // Several chunks of lines of every length, with both line ends, so that pieces, carriage
+    // returns and line feeds fall on every side of the chunk boundaries.
+    std::string bytes;
+    std::mt19937 random(7);
+    int lines = 0;
+    while (bytes.size() < (3u << 20) + 12345) {
+        const int kind = static_cast<int>(random() % 8);
+        std::string line = Format("%d.%lu %lu.%lu", 2450000 + lines, random() % 1000000,
+                                  random() % 20, random() % 1000);
+        if (kind == 0)
+            line = "# header " + std::to_string(lines);
+        line += std::string(random() % 140, kind == 1 ? 'x' : ' ');
+        if (kind == 2)
+            line += "\r";
+        bytes += line + (random() % 2 != 0 ? "\r\n" : "\n");
+        ++lines;
+    }
+    TempDir dir;
+    const std::string path = dir.File("big.djm");
+    WriteFile(path, bytes);
+    ObsSeries fromFile, fromMemory;
+    ScriptedUi ui;
+    double originFile = 0.0, originMemory = 0.0;
+    ASSERT_TRUE(ReadObservations(path, fromFile, originFile, ui));
+    ReadObservationBytes(bytes, fromMemory, originMemory, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_GT(fromFile.Count(), lines / 2);
+    ASSERT_EQ(fromFile.Count(), fromMemory.Count());
+    for (int i = 0; i < fromFile.Count(); ++i) {
+        ASSERT_EQ(fromFile.Points()[i].time, fromMemory.Points()[i].time) << i;
+        ASSERT_EQ(fromFile.Points()[i].magnitude, fromMemory.Points()[i].magnitude) << i;
+    }
+    EXPECT_EQ(fromFile.HeaderLines(), fromMemory.HeaderLines());
+    EXPECT_EQ(originFile, originMemory);
+}
+
+TEST(TextFile, LongLineWithoutLineFeedIsCutIntoPieces) {
+    // A line of several chunks and no line end: every piece of 99 digits is an observation.
+    const size_t length = 3'000'000;
+    TempDir dir;
+    const std::string path = dir.File("long.djm");
+    WriteFile(path, std::string(length, '7'));
+    ObsSeries s;
+    ScriptedUi ui;
+    double origin = 0.0;
+    ASSERT_TRUE(ReadObservations(path, s, origin, ui));
+    ASSERT_EQ(s.Count(), static_cast<int>((length + 98) / 99));
+    double full = 0.0, last = 0.0;
+    Scan(std::string(99, '7').c_str(), "%lf", &full);
+    Scan(std::string(length % 99, '7').c_str(), "%lf", &last);
+    for (int i = 0; i + 1 < s.Count(); ++i)
+        ASSERT_EQ(s.Points()[i].time, full) << i;
+    EXPECT_EQ(s.Points().back().time, last);
+}
+
+TEST(TextFile, AnyBytesReadSafely) {
+    std::mt19937 random(99);
+    std::vector<std::string> inputs;
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    inputs.push_back(all + all);
+    inputs.push_back(std::string(5000, '\0'));
+    inputs.push_back(std::string(5000, '\r'));
+    inputs.push_back(std::string(5000, '#'));
+    for (int n = 0; n < 20; ++n) {
+        std::string noise;
+        const size_t size = random() % 3000;
+        for (size_t i = 0; i < size; ++i) {
+            // Mostly the characters that matter to the reader, some of anything.
+            static const char kSome[] = "0123456789.eE+-#\r\n\t xnaif";
+            noise += random() % 4 == 0 ? static_cast<char>(random())
+                                       : kSome[random() % (sizeof kSome - 1)];
+        }
+        inputs.push_back(noise);
+    }
+    TempDir dir;
+    for (const std::string& bytes : inputs) {
+        ObsSeries memory, file;
+        ScriptedUi ui;
+        double origin = 0.0;
+        ReadObservationBytes(bytes, memory, origin, ui);
+        EXPECT_LE(memory.Count(), memory.Capacity());
+        for (const std::string& h : memory.HeaderLines()) {
+            EXPECT_LE(h.size(), 99u);
+            EXPECT_EQ(h.find_first_of("\r\n"), std::string::npos);
+        }
+        WriteFile(dir.File("noise"), bytes);
+        ASSERT_TRUE(ReadObservations(dir.File("noise"), file, origin, ui));
+        EXPECT_EQ(file.Count(), memory.Count());
+        EXPECT_EQ(file.HeaderLines(), memory.HeaderLines());
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST(TextFile, RealLightCurvesRead) {
+    struct Case {
+        const char* name;
+        int count;
+    };
+    for (Case c : {Case{"tucas_V.djm", 8792}, Case{"betapic_brite_R.djm", 67578},
+                   Case{"cmdra_e7024_tess.djm", 30}}) {
+        ObsSeries s;
+        ScriptedUi ui;
+        double origin = 0.0;
+        ASSERT_TRUE(ReadObservations(test::DataFile(c.name), s, origin, ui)) << c.name;
+        EXPECT_EQ(s.Count(), c.count) << c.name;
+        EXPECT_FALSE(s.HeaderLines().empty()) << c.name;
+        EXPECT_GT(origin, 2400000.0) << c.name;
+    }
+}
+
+TEST(TextFile, TooManyObservationsStopAndKeepWhatWasRead) {
+    std::string bytes;
+    for (int i = 0; i < 1200; ++i)
+        bytes += Format("%d 1.5\n", i);
+    ObsSeries s(1000);
+    ScriptedUi ui;
+    double origin = -5.0;
+    ReadObservationBytes(bytes, s, origin, ui);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kTooManyMessage);
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    ASSERT_EQ(s.Count(), 999);
+    EXPECT_EQ(s.Capacity(), 1000);
+    for (int i = 0; i < s.Count(); ++i)
+        ASSERT_EQ(s.Points()[i].time, i);
+    EXPECT_EQ(origin, 0.0);
+}
+
+TEST(TextFile, FailuresAreReported) {
+    TempDir dir;
+    ScriptedUi ui;
+    ObsSeries s;
+    double origin = 0.0;
+    EXPECT_FALSE(ReadObservations(dir.File("missing.djm"), s, origin, ui));
+    EXPECT_FALSE(ReadObservations(dir.Path().string(), s, origin, ui));
+    const std::vector<ObsPoint> points = {{1.0, 2.0f, 0}};
+    EXPECT_FALSE(WriteObservations(dir.File("no/such/folder.djm"), points, ui));
+    ASSERT_EQ(ui.messages.size(), 3u);
+    for (const auto& m : ui.messages) {
+        EXPECT_EQ(m.text, kOpenFailedMessage);
+        EXPECT_EQ(m.icon, UiServices::Icon::Stop);
+    }
+    EXPECT_EQ(ui.waitDepth, 0);
+    EXPECT_FALSE(ui.waitUnbalanced);
+}
+
+TEST(TextFile, SaveFailingHalfWayKeepsTheOldFile) {
+    // A file-size limit makes the write fail part of the way through, as a full disk does.
+    TempDir dir;
+    const std::string path = dir.File("a.djm");
+    WriteFile(path, "old contents\n");
+    std::vector<ObsPoint> points(20000, ObsPoint{2450000.5, 12.25f, 0});
+    ScriptedUi ui;
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 100000;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool written = WriteObservations(path, points, ui);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(path), "old contents\n");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kSaveFailedMessage);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file left behind
+    EXPECT_EQ(ui.waitDepth, 0);
+}
+
+}  // namespace
+}  // namespace qel
