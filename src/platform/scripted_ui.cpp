@@ -4,7 +4,12 @@
 namespace qel {
 
 UiServices::Answer ScriptedUi::Message(const std::string& text, Icon icon, Buttons buttons) {
-    messages.push_back({text, icon, buttons});
+    return CaptionedMessage(text, std::string(), icon, buttons);
+}
+
+UiServices::Answer ScriptedUi::CaptionedMessage(const std::string& text, const std::string& caption,
+                                                Icon icon, Buttons buttons) {
+    messages.push_back({text, icon, buttons, caption});
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();

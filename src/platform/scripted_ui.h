@@ -16,9 +16,12 @@ class ScriptedUi : public UiServices {
         std::string text;
         Icon icon;
         Buttons buttons;
+        std::string caption;  // empty for the program's name
     };
 
     Answer Message(const std::string& text, Icon icon, Buttons buttons) override;
+    Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
+                            Buttons buttons) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetStatusText(const std::string& text) override { statusText = text; }

@@ -17,6 +17,12 @@ class UiServices {
 
     // A modal message box; text is UTF-8.
     virtual Answer Message(const std::string& text, Icon icon, Buttons buttons = Buttons::Ok) = 0;
+    // The same under a caption of its own instead of the program's name.
+    virtual Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
+                                    Buttons buttons = Buttons::Ok) {
+        (void)caption;
+        return Message(text, icon, buttons);
+    }
     // Nested calls count; the cursor is back when every Begin has its End.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;

@@ -10,8 +10,13 @@
 namespace qel {
 
 UiServices::Answer QtUi::Message(const std::string& text, Icon icon, Buttons buttons) {
+    return CaptionedMessage(text, std::string(), icon, buttons);
+}
+
+UiServices::Answer QtUi::CaptionedMessage(const std::string& text, const std::string& caption,
+                                          Icon icon, Buttons buttons) {
     QMessageBox box(mainWindow_);
-    box.setWindowTitle(QStringLiteral("Qel"));
+    box.setWindowTitle(caption.empty() ? QStringLiteral("Qel") : QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (icon) {
         case Icon::Information:

@@ -25,6 +25,8 @@ class QtUi : public UiServices {
     QWidget* MainWindow() const { return mainWindow_; }
 
     Answer Message(const std::string& text, Icon icon, Buttons buttons) override;
+    Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
+                            Buttons buttons) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetStatusText(const std::string& text) override;

@@ -1,0 +1,25 @@
+// Phases under a linear ephemeris, the phase diagram's points and its caption suffix.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "series/obs_series.h"
+
+namespace qel {
+
+// The phase of Julian day t for origin t0 and period p (the window keeps p in single
+// precision): ((t - t0) - p * floor((t - t0) / p)) / p in double. It lies in [0, 1) for a
+// positive or negative period. A period of 0 has no phases; every time gets phase 0, so the
+// diagram stays drawable until the period is set again.
+double Phase(double t, double t0, float p);
+
+// One point per observation (source set, colour 0) at its phase and magnitude, sorted by
+// phase; equal phases keep the order of the observations.
+std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p);
+
+// "2450000.1234 + 0.500000 * T (0.001)": origin, period and the arrow keys' increment.
+std::string PhaseCaptionSuffix(double t0, float p, float increment);
+
+}  // namespace qel

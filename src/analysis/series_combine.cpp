@@ -1,0 +1,155 @@
+// Accumulation and conditional multiple mean of light curves.
+#include "analysis/series_combine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "analysis/sigma_clip.h"
+
+namespace qel {
+namespace {
+
+// The observations in time order: the series itself when it already is, else a sorted copy.
+class TimeOrdered {
+  public:
+    explicit TimeOrdered(std::span<const ObsPoint> points) : points_(points) {
+        const auto less = [](const ObsPoint& a, const ObsPoint& b) {
+            return TimeLess(a.time, b.time);
+        };
+        if (!std::is_sorted(points.begin(), points.end(), less)) {
+            copy_.assign(points.begin(), points.end());
+            std::stable_sort(copy_.begin(), copy_.end(), less);
+            points_ = copy_;
+        }
+    }
+    TimeOrdered(const TimeOrdered&) = delete;  // the span may point into copy_
+    TimeOrdered& operator=(const TimeOrdered&) = delete;
+    TimeOrdered(TimeOrdered&&) = default;  // a moved vector keeps its storage
+
+    std::span<const ObsPoint> Points() const { return points_; }
+
+  private:
+    std::span<const ObsPoint> points_;
+    std::vector<ObsPoint> copy_;
+};
+
+// Walks a time-ordered series forward: the first observation at exactly t, if any.
+class Cursor {
+  public:
+    explicit Cursor(std::span<const ObsPoint> points) : points_(points) {}
+    const ObsPoint* At(double t) {
+        while (pos_ < points_.size() && TimeLess(points_[pos_].time, t))
+            ++pos_;
+        if (pos_ < points_.size() && points_[pos_].time == t)
+            return &points_[pos_];
+        return nullptr;
+    }
+
+  private:
+    std::span<const ObsPoint> points_;
+    size_t pos_ = 0;
+};
+
+int FiniteMagnitudes(std::span<const ObsPoint> points) {
+    int n = 0;
+    for (const ObsPoint& p : points)
+        if (std::isfinite(p.magnitude) && ++n >= 2)
+            break;
+    return n;
+}
+
+}  // namespace
+
+std::vector<GraphPoint> AccumulateSeries(std::span<const std::span<const ObsPoint>> series) {
+    size_t total = 0;
+    for (const std::span<const ObsPoint>& s : series)
+        total += s.size();
+    std::vector<GraphPoint> out;
+    out.reserve(total);
+    for (const std::span<const ObsPoint>& s : series) {
+        for (const ObsPoint& p : s) {
+            GraphPoint g;
+            g.x = p.time;
+            g.y = p.magnitude;
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+int FirstShortFilter(std::span<const CurvePair> pairs) {
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (FiniteMagnitudes(pairs[i].filter) < 2)
+            return static_cast<int>(i);
+    return -1;
+}
+
+ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
+                                              const ConditionalMeanOptions& options) {
+    ConditionalMeanResult result;
+    result.shortFilter = FirstShortFilter(pairs);
+    if (result.shortFilter >= 0 || pairs.empty())
+        return result;
+
+    struct Working {
+        TimeOrdered variable;
+        TimeOrdered filter;
+        float mean;
+        float threshold;
+    };
+    std::vector<Working> work;
+    work.reserve(pairs.size());
+    std::vector<double> times;
+    for (const CurvePair& pair : pairs) {
+        Working w{TimeOrdered(pair.variable), TimeOrdered(pair.filter), 0.0f, 0.0f};
+        const std::optional<ClippedStats> stats =
+            SigmaClippedStats(w.filter.Points(), options.k, options.maxIter);
+        w.mean = stats->mean;
+        w.threshold = stats->sd * options.k;
+        for (const ObsPoint& p : w.variable.Points())
+            times.push_back(p.time);
+        for (const ObsPoint& p : w.filter.Points())
+            times.push_back(p.time);
+        work.push_back(std::move(w));
+    }
+    std::sort(times.begin(), times.end(), TimeLess);
+    times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return a == b; }),
+                times.end());
+
+    std::vector<Cursor> variables;
+    std::vector<Cursor> filters;
+    for (const Working& w : work) {
+        variables.emplace_back(w.variable.Points());
+        filters.emplace_back(w.filter.Points());
+    }
+    const int pairCount = static_cast<int>(work.size());
+    for (const double t : times) {
+        float sum = 0.0f;
+        int u = 0;
+        for (int j = 0; j < pairCount; ++j) {
+            const ObsPoint* v = variables[j].At(t);
+            const ObsPoint* f = filters[j].At(t);
+            if (v == nullptr || f == nullptr || !std::isfinite(v->magnitude))
+                continue;
+            if (!(std::fabs(f->magnitude - work[j].mean) <= work[j].threshold))
+                continue;
+            sum = sum + (v->magnitude + work[j].mean);
+            ++u;
+        }
+        if (u > 0 && (!options.allCurves || u == pairCount)) {
+            GraphPoint g;
+            g.x = t;
+            g.y = sum / static_cast<float>(u);
+            result.points.push_back(g);
+        }
+    }
+    return result;
+}
+
+std::string ShortFilterMessage(const std::string& title) {
+    return "La curva filtro \"" + title +
+           "\" tiene menos de dos observaciones: no se puede calcular su media.";
+}
+
+}  // namespace qel

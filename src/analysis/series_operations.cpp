@@ -1,0 +1,269 @@
+// The series operations and the routines they share.
+#include "analysis/series_operations.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+
+#include "analysis/point_order.h"
+#include "platform/cformat.h"
+
+namespace qel {
+namespace {
+
+bool Finite(const GraphPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+GraphPoint Computed(double x, float y) {
+    GraphPoint p;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// Appends the point unless it cannot be shown as a number.
+void Emit(std::vector<GraphPoint>& out, double x, double y) {
+    const float stored = static_cast<float>(y);
+    if (std::isfinite(x) && std::isfinite(stored))
+        out.push_back(Computed(x, stored));
+}
+
+}  // namespace
+
+double InterpolateCyclic(double x, std::span<const GraphPoint> points) {
+    const size_t n = points.size();
+    if (n == 0 || std::isnan(x))
+        return 0.0;
+    const double x0 = points[0].x;
+    const double y0 = points[0].y;
+    const double xl = points[n - 1].x;
+    const double yl = points[n - 1].y;
+    if (x <= x0) {
+        const double before = xl - 1.0;
+        if (x0 - before == 0.0)
+            return y0;
+        return yl + (x - before) / (x0 - before) * (y0 - yl);
+    }
+    if (x >= xl) {
+        const double after = x0 + 1.0;
+        if (after - xl == 0.0)
+            return yl;
+        return yl + (x - xl) * (y0 - yl) / (after - xl);
+    }
+    // x0 < x < xl: the one j with x_j <= x < x_{j+1}, found by bisection.
+    const auto upper = std::upper_bound(points.begin(), points.end(), x,
+                                        [](double v, const GraphPoint& p) { return v < p.x; });
+    const size_t j = static_cast<size_t>(upper - points.begin()) - 1;
+    if (j + 1 >= n)
+        return 0.0;
+    const double xj = points[j].x;
+    const double yj = points[j].y;
+    return yj + (points[j + 1].y - yj) / (points[j + 1].x - xj) * (x - xj);
+}
+
+Extent XExtent(std::span<const GraphPoint> points) {
+    Extent e{1.0e10, -1.0e10};
+    for (const GraphPoint& p : points) {
+        if (!std::isfinite(p.x))
+            continue;
+        if (p.x < e.smallest)
+            e.smallest = p.x;
+        if (p.x > e.largest)
+            e.largest = p.x;
+    }
+    return e;
+}
+
+std::vector<GraphPoint> MovingAverage(std::span<const GraphPoint> input,
+                                      std::span<const double> gridX, double w) {
+    // The inputs in order of x, so that the points of each window (and of the windows one
+    // unit to either side) are found by bisection instead of testing every pair; each grid
+    // point still takes its points in stored order, so the running means are the same.
+    std::vector<int> byX;
+    byX.reserve(input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        if (Finite(input[i]))
+            byX.push_back(static_cast<int>(i));
+    std::stable_sort(byX.begin(), byX.end(), [&](int a, int b) { return input[a].x < input[b].x; });
+
+    std::vector<GraphPoint> out;
+    std::vector<int> members;
+    for (const double gx : gridX) {
+        const double lo = gx - w / 2.0;
+        const double hi = gx + w / 2.0;
+        members.clear();
+        // x + shift rounds monotonically in x, so each test holds over one run of byX.
+        for (const double shift : {0.0, 1.0, -1.0}) {
+            const auto shifted = [&](int i) { return input[i].x + shift; };
+            const auto first = std::partition_point(byX.begin(), byX.end(),
+                                                    [&](int i) { return shifted(i) < lo; });
+            const auto last =
+                std::partition_point(first, byX.end(), [&](int i) { return shifted(i) < hi; });
+            members.insert(members.end(), first, last);
+        }
+        if (members.empty())
+            continue;
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        float y = 0.0f;
+        int c = 0;
+        for (const int i : members) {
+            ++c;
+            y = y - (y - input[i].y) / static_cast<float>(c);
+        }
+        out.push_back(Computed(gx, y));
+    }
+    return out;
+}
+
+std::vector<GraphPoint> DifferenceOperation(std::span<const GraphPoint> gr1,
+                                            std::span<const GraphPoint> gr2, OperationContext&) {
+    // A point of the second curve that is not a number would spoil every interpolation.
+    std::vector<GraphPoint> second;
+    second.reserve(gr2.size());
+    for (const GraphPoint& p : gr2)
+        if (Finite(p))
+            second.push_back(p);
+    std::vector<GraphPoint> out;
+    if (second.empty())
+        return out;
+    out.reserve(gr1.size());
+    for (const GraphPoint& p : gr1)
+        Emit(out, p.x, static_cast<double>(p.y) - InterpolateCyclic(p.x, second));
+    return out;
+}
+
+std::vector<GraphPoint> AverageOperation(std::span<const GraphPoint> gr1,
+                                         std::span<const GraphPoint>, OperationContext& context) {
+    const std::optional<AverageValues> asked = context.parameters.AskAverage();
+    if (!asked)
+        return {};
+    const AverageValues values = *asked;
+    if (static_cast<long long>(values.points) >= static_cast<long long>(gr1.size())) {
+        context.ui.CaptionedMessage(kAverageTooManyText, kAverageTooManyCaption,
+                                    UiServices::Icon::Information);
+        return {};
+    }
+    if (values.points <= 0) {
+        context.ui.CaptionedMessage(kAverageNoPointsText, kAverageCaption,
+                                    UiServices::Icon::Information);
+        return {};
+    }
+    context.parameters.KeepAverage(values);
+    WaitCursor wait(context.ui);
+    const int m = values.points;
+    std::vector<double> grid(static_cast<size_t>(m));
+    if (values.phaseCurve) {
+        for (int k = 0; k < m; ++k)
+            grid[k] = static_cast<double>(k) / m;
+    } else {
+        const Extent e = XExtent(gr1);
+        for (int k = 0; k < m; ++k)
+            grid[k] = e.smallest + k * (e.largest - e.smallest) / m;
+    }
+    return MovingAverage(gr1, grid, static_cast<double>(values.window));
+}
+
+std::vector<GraphPoint> ScaleOperation(std::span<const GraphPoint> gr1, std::span<const GraphPoint>,
+                                       OperationContext& context) {
+    const std::optional<CorrectionFactors> asked = context.parameters.AskCorrection();
+    if (!asked)
+        return {};
+    const CorrectionFactors f = *asked;
+    std::vector<GraphPoint> out;
+    out.reserve(gr1.size());
+    for (const GraphPoint& p : gr1) {
+        const double x = p.x * static_cast<double>(f.xScale) + static_cast<double>(f.xConstant);
+        const float y = p.y * f.yScale + f.yConstant;
+        Emit(out, x, y);
+    }
+    return out;
+}
+
+std::vector<GraphPoint> MagnitudeOperation(std::span<const GraphPoint> gr1,
+                                           std::span<const GraphPoint>, OperationContext&) {
+    std::vector<GraphPoint> out;
+    out.reserve(gr1.size());
+    for (const GraphPoint& p : gr1) {
+        // A flux of 0 or below has no magnitude: the point is left out.
+        if (!(p.y > 0.0f))
+            continue;
+        Emit(out, p.x, -2.5 * std::log10(static_cast<double>(p.y)));
+    }
+    return out;
+}
+
+std::vector<GraphPoint> LuminosityOperation(std::span<const GraphPoint> gr1,
+                                            std::span<const GraphPoint>, OperationContext&) {
+    std::vector<GraphPoint> out;
+    out.reserve(gr1.size());
+    float largest = -1.0e10f;
+    float brightest = 0.0f;  // the smallest magnitude
+    for (const GraphPoint& p : gr1) {
+        if (!Finite(p))
+            continue;
+        const float y = static_cast<float>(std::pow(10.0, -0.4 * static_cast<double>(p.y)));
+        if (out.empty() || p.y < brightest)
+            brightest = p.y;
+        if (y > largest)
+            largest = y;
+        out.push_back(Computed(p.x, y));
+    }
+    if (out.empty())
+        return out;
+    if (largest > 0.0f && std::isfinite(largest)) {
+        for (GraphPoint& p : out)
+            p.y = p.y / largest;
+        return out;
+    }
+    // Magnitudes so bright or so faint that their fluxes leave single precision: the ratio to
+    // the brightest point is still a number, so compute it directly.
+    for (size_t i = 0, j = 0; i < gr1.size(); ++i) {
+        if (!Finite(gr1[i]))
+            continue;
+        const double relative = static_cast<double>(gr1[i].y) - static_cast<double>(brightest);
+        out[j++].y = static_cast<float>(std::pow(10.0, -0.4 * relative));
+    }
+    return out;
+}
+
+SeriesOperationTable::SeriesOperationTable()
+    : entries_{{
+          {DifferenceOperation, "Diference (GR1 - GR2)", "Diference", 2, 1},
+          {AverageOperation, "Average (GR1)", "Average", 1, 1},
+          {ScaleOperation, "Escale (GR1)", "Escale", 1, 1},
+          {MagnitudeOperation, "Magnitude (GR1)", "Magnitude", 1, 1},
+          {LuminosityOperation, "Luminosity (GR1)", "Luminosity", 1, 1},
+      }} {}
+
+int SeriesOperationTable::Find(const std::string& name) const {
+    for (int i = 0; i < kSize; ++i)
+        if (strcasecmp(entries_[i].shortName, name.c_str()) == 0)
+            return i;
+    return -1;
+}
+
+std::string SeriesOperationTable::ProposedTitle(int index) const {
+    const SeriesOperation& e = entries_.at(index);
+    return Format("%s:%d", e.shortName, e.useCount);
+}
+
+std::vector<GraphPoint> SeriesOperationTable::Run(int index, std::span<const GraphPoint> gr1,
+                                                  std::span<const GraphPoint> gr2,
+                                                  OperationContext& context) {
+    SeriesOperation& e = entries_.at(index);
+    std::vector<GraphPoint> second;
+    if (e.operandCount == 2) {
+        second.assign(gr2.begin(), gr2.end());
+        SortPointsByX(second);
+    }
+    std::vector<GraphPoint> result = e.apply(gr1, second, context);
+    if (!result.empty() && e.useCount < INT_MAX)
+        ++e.useCount;
+    return result;
+}
+
+}  // namespace qel

@@ -1,0 +1,419 @@
+// The series operations, their table and the routines they share.
+#include "analysis/series_operations.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "platform/scripted_ui.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::Near;
+
+std::vector<GraphPoint> Points(std::initializer_list<std::pair<double, float>> xy) {
+    std::vector<GraphPoint> points;
+    for (auto [x, y] : xy) {
+        GraphPoint p;
+        p.x = x;
+        p.y = y;
+        points.push_back(p);
+    }
+    return points;
+}
+
+struct Fixture : ::testing::Test {
+    ScriptedUi ui;
+    FixedOperationParameters parameters;
+    OperationContext context{parameters, ui};
+
+    void ExpectComputed(const std::vector<GraphPoint>& points) {
+        for (const GraphPoint& p : points) {
+            EXPECT_EQ(p.source, nullptr);
+            EXPECT_EQ(p.colour, 0);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << p.x << " " << p.y;
+        }
+    }
+};
+
+using InterpolateCyclicTest = Fixture;
+using DifferenceTest = Fixture;
+using AverageTest = Fixture;
+using ScaleTest = Fixture;
+using MagnitudeTest = Fixture;
+using LuminosityTest = Fixture;
+using OperationTableTest = Fixture;
+
+TEST_F(InterpolateCyclicTest, InterpolatesInsideAndWrapsBeyondTheEnds) {
+    const std::vector<GraphPoint> g = Points({{0.2, 10.0f}, {0.4, 12.0f}, {0.6, 11.0f}});
+    struct Case {
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {0.2, 10.0},
+        {0.4, 12.0},
+        {0.6, 11.0},  // at a sample: the sample's y
+        {0.3, 11.0},
+        {0.5, 11.5},  // between samples
+        // Below the first point: towards the last point moved back by 1, (-0.4, 11).
+        {0.0, 11.0 + 0.4 / 0.6 * (10.0 - 11.0)},
+        {-0.4, 11.0},
+        // Above the last point: towards the first point moved forward by 1, (1.2, 10).
+        {0.9, 11.0 + 0.3 * (10.0 - 11.0) / 0.6},
+        {1.2, 10.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(InterpolateCyclic(c.x, g), c.y, 1e-12)) << "x = " << c.x;
+}
+
+TEST_F(InterpolateCyclicTest, EqualNeighboursAndDegenerateSeriesGiveNumbers) {
+    // Two points at the same x: the first with x_j <= x < x_{j+1} is past them.
+    const std::vector<GraphPoint> twins =
+        Points({{0.1, 1.0f}, {0.5, 2.0f}, {0.5, 4.0f}, {0.9, 6.0f}});
+    EXPECT_TRUE(Near(InterpolateCyclic(0.5, twins), 4.0, 1e-12));
+    EXPECT_TRUE(Near(InterpolateCyclic(0.3, twins), 1.5, 1e-12));
+    EXPECT_TRUE(Near(InterpolateCyclic(0.7, twins), 5.0, 1e-12));
+
+    // An extent of exactly 1: the last point moved back by 1 falls on the first, and the
+    // first moved forward on the last. Each end keeps its own value at and beyond it.
+    const std::vector<GraphPoint> spanOne = Points({{0.0, 3.0f}, {0.5, 5.0f}, {1.0, 7.0f}});
+    EXPECT_EQ(InterpolateCyclic(0.0, spanOne), 3.0);
+    EXPECT_EQ(InterpolateCyclic(-0.5, spanOne), 3.0);
+    EXPECT_EQ(InterpolateCyclic(1.0, spanOne), 7.0);
+    EXPECT_EQ(InterpolateCyclic(1.5, spanOne), 7.0);
+    EXPECT_EQ(InterpolateCyclic(0.75, spanOne), 6.0);
+
+    const std::vector<GraphPoint> one = Points({{0.3, 8.0f}});
+    for (double x : {-5.0, 0.3, 0.9})
+        EXPECT_EQ(InterpolateCyclic(x, one), 8.0);
+    EXPECT_EQ(InterpolateCyclic(0.5, {}), 0.0);
+    EXPECT_EQ(InterpolateCyclic(std::nan(""), spanOne), 0.0);
+}
+
+TEST_F(DifferenceTest, ACurveMinusItselfIsZero) {
+    std::vector<GraphPoint> g;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> phase(0.0, 1.0);
+    for (int i = 0; i < 300; ++i) {
+        GraphPoint p;
+        p.x = phase(rng);
+        p.y = static_cast<float>(12.0 + std::sin(6.2831852 * p.x));
+        g.push_back(p);
+    }
+    SeriesOperationTable table;
+    const std::vector<GraphPoint> d = table.Run(0, g, g, context);
+    ASSERT_EQ(d.size(), g.size());
+    ExpectComputed(d);
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_EQ(d[i].x, g[i].x);
+        EXPECT_EQ(d[i].y, 0.0f) << i;
+    }
+}
+
+TEST_F(DifferenceTest, SubtractsTheInterpolatedSecondCurve) {
+    const std::vector<GraphPoint> gr1 = Points({{0.0, 20.0f}, {0.3, 20.0f}, {0.9, 20.0f}});
+    const std::vector<GraphPoint> gr2 = Points({{0.2, 10.0f}, {0.4, 12.0f}, {0.6, 11.0f}});
+    const std::vector<GraphPoint> d = DifferenceOperation(gr1, gr2, context);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].y, static_cast<float>(20.0 - (11.0 - 0.4 / 0.6)));
+    EXPECT_EQ(d[1].y, 9.0f);
+    EXPECT_EQ(d[2].y, static_cast<float>(20.0 - (11.0 - 0.3 / 0.6)));
+}
+
+TEST_F(DifferenceTest, NothingToSubtractGivesNoResult) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<GraphPoint> gr1 = Points({{0.1, 1.0f}, {0.2, 2.0f}});
+    EXPECT_TRUE(DifferenceOperation(gr1, {}, context).empty());
+    // Points that are not numbers are no second curve at all, and spoil nothing.
+    EXPECT_TRUE(DifferenceOperation(gr1, Points({{0.5, nan}}), context).empty());
+    const std::vector<GraphPoint> d =
+        DifferenceOperation(gr1, Points({{0.1, 1.0f}, {0.15, nan}, {0.2, 1.0f}}), context);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].y, 0.0f);
+    EXPECT_EQ(d[1].y, 1.0f);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DifferenceTest, PointsThatCannotBeComputedAreLeftOut) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<GraphPoint> gr1 =
+        Points({{0.1, 1.0f}, {std::nan(""), 2.0f}, {0.2, inf}, {0.3, 3.0f}});
+    const std::vector<GraphPoint> d = DifferenceOperation(gr1, Points({{0.5, 1.0f}}), context);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].x, 0.1);
+    EXPECT_EQ(d[1].x, 0.3);
+    ExpectComputed(d);
+}
+
+// The moving average exactly as written: every pair of input point and grid point.
+std::vector<GraphPoint> ReferenceMovingAverage(const std::vector<GraphPoint>& input,
+                                               const std::vector<double>& grid, double w) {
+    std::vector<float> y(grid.size(), 0.0f);
+    std::vector<int> c(grid.size(), 0);
+    for (const GraphPoint& p : input) {
+        for (size_t k = 0; k < grid.size(); ++k) {
+            const double lo = grid[k] - w / 2.0;
+            const double hi = grid[k] + w / 2.0;
+            if ((lo <= p.x && p.x < hi) || (lo <= p.x + 1 && p.x + 1 < hi) ||
+                (lo <= p.x - 1 && p.x - 1 < hi)) {
+                ++c[k];
+                y[k] = y[k] - (y[k] - p.y) / static_cast<float>(c[k]);
+            }
+        }
+    }
+    std::vector<GraphPoint> out;
+    for (size_t k = 0; k < grid.size(); ++k) {
+        if (c[k] > 0) {
+            GraphPoint g;
+            g.x = grid[k];
+            g.y = y[k];
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+TEST_F(AverageTest, MovingAverageEqualsTheRunningMeanOfEveryWindow) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(-0.3, 1.3);
+    std::uniform_real_distribution<float> y(10.0f, 13.0f);
+    std::vector<GraphPoint> input;
+    for (int i = 0; i < 500; ++i) {
+        GraphPoint p;
+        // Some points on the window edges and repeated abscissae.
+        p.x = i % 7 == 0 ? 0.025 * (i % 40) : x(rng);
+        p.y = y(rng);
+        input.push_back(p);
+    }
+    input.push_back(input[3]);
+    for (double w : {0.0, 0.05, 0.1, 0.5, 2.5, -0.1}) {
+        for (int m : {1, 4, 40, 97}) {
+            std::vector<double> grid;
+            for (int k = 0; k < m; ++k)
+                grid.push_back(static_cast<double>(k) / m);
+            const std::vector<GraphPoint> fast = MovingAverage(input, grid, w);
+            const std::vector<GraphPoint> slow = ReferenceMovingAverage(input, grid, w);
+            ASSERT_EQ(fast.size(), slow.size()) << "w " << w << " m " << m;
+            for (size_t k = 0; k < fast.size(); ++k) {
+                EXPECT_EQ(fast[k].x, slow[k].x);
+                EXPECT_EQ(fast[k].y, slow[k].y) << "w " << w << " m " << m << " k " << k;
+            }
+        }
+    }
+}
+
+TEST_F(AverageTest, PhaseGridCountsPointsOneCycleAway) {
+    // Grid 0, 0.25, 0.5, 0.75 with W 0.1: 0.98 - 1 lies in [-0.05, 0.05) of grid point 0.
+    const std::vector<GraphPoint> gr1 =
+        Points({{0.98, 10.0f}, {0.02, 12.0f}, {0.26, 11.0f}, {0.5, 13.0f}, {0.6, 9.0f}});
+    parameters.average = AverageValues{4, 0.1f, true};
+    const std::vector<GraphPoint> r = AverageOperation(gr1, {}, context);
+    ExpectComputed(r);
+    // Grid point 0.75 has nothing in its window and disappears.
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].x, 0.0);
+    EXPECT_EQ(r[0].y, 11.0f);
+    EXPECT_EQ(r[1].x, 0.25);
+    EXPECT_EQ(r[1].y, 11.0f);
+    EXPECT_EQ(r[2].x, 0.5);
+    EXPECT_EQ(r[2].y, 13.0f);
+    ASSERT_TRUE(parameters.kept.has_value());
+    EXPECT_EQ(parameters.kept->points, 4);
+    EXPECT_EQ(ui.waitDepth, 0);
+    EXPECT_EQ(ui.waitCursorShown, 1);
+}
+
+TEST_F(AverageTest, TimeGridSpansTheExtentOfTheCurve) {
+    const std::vector<GraphPoint> gr1 = Points({{2450010.0, 10.0f},
+                                                {2450000.0, 12.0f},
+                                                {2450004.0, 11.0f},
+                                                {2450008.5, 20.0f},
+                                                {2450002.0, 15.0f}});
+    parameters.average = AverageValues{2, 6.0f, false};
+    const std::vector<GraphPoint> r = AverageOperation(gr1, {}, context);
+    // Grid 2450000 and 2450005 (the largest x excluded), windows [-3, 3) around them.
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].x, 2450000.0);
+    // 2450004 moved back by one day falls on the window's open end and does not count.
+    EXPECT_EQ(r[0].y, 13.5f);
+    EXPECT_EQ(r[1].x, 2450005.0);
+    // In a time series too, a point one day beyond the window counts: 2450008.5.
+    EXPECT_TRUE(Near(r[1].y, (11.0 + 20.0 + 15.0) / 3.0, 1e-5));
+}
+
+TEST_F(AverageTest, TooManyPointsIsRefusedWithItsMessage) {
+    struct Case {
+        size_t inputs;
+        int m;
+    };
+    for (Case c : {Case{0, 4}, Case{0, 0}, Case{4, 4}, Case{4, 5}, Case{4, 1000000}}) {
+        ui.messages.clear();
+        parameters.kept.reset();
+        std::vector<GraphPoint> gr1(c.inputs);
+        parameters.average = AverageValues{c.m, 0.1f, true};
+        EXPECT_TRUE(AverageOperation(gr1, {}, context).empty());
+        ASSERT_EQ(ui.messages.size(), 1u) << c.inputs << " " << c.m;
+        EXPECT_EQ(ui.messages[0].text, "No puede calcular el promedio en\ntantos puntos");
+        EXPECT_EQ(ui.messages[0].caption, "Demasiados Puntos");
+        EXPECT_EQ(ui.messages[0].buttons, UiServices::Buttons::Ok);
+        EXPECT_FALSE(parameters.kept.has_value()) << "the settings must stay as they were";
+    }
+}
+
+TEST_F(AverageTest, NoGridPointsIsRefusedAndCancelDoesNothing) {
+    std::vector<GraphPoint> gr1 = Points({{0.1, 1.0f}, {0.2, 2.0f}, {0.3, 3.0f}});
+    for (int m : {0, -5}) {
+        ui.messages.clear();
+        parameters.average = AverageValues{m, 0.1f, false};
+        EXPECT_TRUE(AverageOperation(gr1, {}, context).empty());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Calculo Promedio");
+        EXPECT_FALSE(parameters.kept.has_value());
+    }
+    ui.messages.clear();
+    parameters.average.reset();
+    EXPECT_TRUE(AverageOperation(gr1, {}, context).empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(parameters.kept.has_value());
+
+    // A window of 0 or below catches nothing: no result, but the values were accepted.
+    parameters.average = AverageValues{2, 0.0f, true};
+    EXPECT_TRUE(AverageOperation(gr1, {}, context).empty());
+    EXPECT_TRUE(parameters.kept.has_value());
+}
+
+TEST_F(ScaleTest, AppliesTheFactorsAndTheInitialOnesCopy) {
+    const std::vector<GraphPoint> gr1 = Points({{2450000.5, 12.25f}, {-3.0, 0.1f}});
+    const std::vector<GraphPoint> copy = ScaleOperation(gr1, {}, context);
+    ASSERT_EQ(copy.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(copy[i].x, gr1[i].x);
+        EXPECT_EQ(copy[i].y, gr1[i].y);
+    }
+    ExpectComputed(copy);
+
+    parameters.correction = CorrectionFactors{-2450000.0f, 2.0f, 0.5f, -1.0f};
+    const std::vector<GraphPoint> r = ScaleOperation(gr1, {}, context);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].x, 2450001.0);
+    EXPECT_EQ(r[0].y, -11.75f);
+    EXPECT_EQ(r[1].x, -2450006.0);
+    EXPECT_EQ(r[1].y, 0.1f * -1.0f + 0.5f);
+
+    parameters.correction = CorrectionFactors{0.0f, 1.0f, 0.0f, 1.0e38f};  // y overflows
+    const std::vector<GraphPoint> big =
+        ScaleOperation(Points({{1.0, 1.0f}, {2.0, 10.0f}}), {}, context);
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_EQ(big[0].x, 1.0);
+
+    parameters.correction.reset();
+    EXPECT_TRUE(ScaleOperation(gr1, {}, context).empty());
+}
+
+TEST_F(MagnitudeTest, ConvertsFluxAndLeavesOutWhatHasNoMagnitude) {
+    const std::vector<GraphPoint> gr1 = Points({{1.0, 1.0f},
+                                                {2.0, 0.1f},
+                                                {3.0, 0.0f},
+                                                {4.0, -2.0f},
+                                                {5.0, 100.0f},
+                                                {6.0, std::numeric_limits<float>::quiet_NaN()},
+                                                {7.0, std::numeric_limits<float>::infinity()},
+                                                {8.0, 1e-45f}});
+    const std::vector<GraphPoint> r = MagnitudeOperation(gr1, {}, context);
+    ExpectComputed(r);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].x, 1.0);
+    EXPECT_EQ(r[0].y, 0.0f);
+    EXPECT_EQ(r[1].x, 2.0);
+    EXPECT_TRUE(Near(r[1].y, 2.5, 1e-6));
+    EXPECT_EQ(r[2].x, 5.0);
+    EXPECT_EQ(r[2].y, -5.0f);
+    EXPECT_EQ(r[3].x, 8.0);  // the smallest flux still has a magnitude
+    EXPECT_TRUE(Near(r[3].y, -2.5 * std::log10(static_cast<double>(1e-45f)), 1e-4));
+}
+
+TEST_F(LuminosityTest, ScalesTheBrightestToOne) {
+    const std::vector<GraphPoint> r =
+        LuminosityOperation(Points({{1.0, 10.0f}, {2.0, 12.0f}}), {}, context);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].y, 1.0f);
+    EXPECT_EQ(r[1].y,
+              static_cast<float>(std::pow(10.0, -4.8)) / static_cast<float>(std::pow(10.0, -4.0)));
+    EXPECT_TRUE(Near(r[1].y, 0.158489, 1e-6));
+    ExpectComputed(r);
+}
+
+TEST_F(LuminosityTest, FluxesBeyondSinglePrecisionStillGiveTheirRatios) {
+    struct Case {
+        const char* what;
+        float bright;
+        float faint;
+    };
+    // 10^(-0.4 x 200) is 0 in single precision; 10^(0.4 x 200) is infinite.
+    for (Case c : {Case{"too faint", 200.0f, 202.0f}, Case{"too bright", -200.0f, -198.0f},
+                   Case{"both", -200.0f, 202.0f}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<GraphPoint> r =
+            LuminosityOperation(Points({{1.0, c.faint}, {2.0, c.bright}}), {}, context);
+        ASSERT_EQ(r.size(), 2u);
+        ExpectComputed(r);
+        EXPECT_EQ(r[1].y, 1.0f);
+        EXPECT_TRUE(Near(r[0].y, std::pow(10.0, -0.4 * (c.faint - c.bright)), 1e-6));
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<GraphPoint> r =
+        LuminosityOperation(Points({{1.0, nan}, {2.0, 10.0f}, {3.0, 12.0f}}), {}, context);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].x, 2.0);
+    EXPECT_EQ(r[0].y, 1.0f);
+    EXPECT_TRUE(LuminosityOperation(Points({{1.0, nan}}), {}, context).empty());
+}
+
+TEST_F(OperationTableTest, ListsTheOperationsAndCountsTheirResults) {
+    SeriesOperationTable table;
+    struct Entry {
+        const char* longName;
+        const char* shortName;
+        int operands;
+    };
+    const Entry expected[] = {{"Diference (GR1 - GR2)", "Diference", 2},
+                              {"Average (GR1)", "Average", 1},
+                              {"Escale (GR1)", "Escale", 1},
+                              {"Magnitude (GR1)", "Magnitude", 1},
+                              {"Luminosity (GR1)", "Luminosity", 1}};
+    ASSERT_EQ(table.Entries().size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(table[i].longName, expected[i].longName);
+        EXPECT_STREQ(table[i].shortName, expected[i].shortName);
+        EXPECT_EQ(table[i].operandCount, expected[i].operands);
+        EXPECT_EQ(table[i].useCount, 1);
+        EXPECT_EQ(table.Find(expected[i].shortName), i);
+    }
+    EXPECT_EQ(table.Find("magnitude"), 3);
+    EXPECT_EQ(table.Find("Sum"), -1);
+    EXPECT_EQ(table.ProposedTitle(0), "Diference:1");
+
+    const std::vector<GraphPoint> g = Points({{0.1, 1.0f}, {0.2, 2.0f}});
+    EXPECT_EQ(table.Run(3, g, {}, context).size(), 2u);
+    EXPECT_EQ(table.ProposedTitle(3), "Magnitude:2");
+    // No result, no use.
+    EXPECT_TRUE(table.Run(0, g, {}, context).empty());
+    EXPECT_EQ(table.ProposedTitle(0), "Diference:1");
+    EXPECT_EQ(table.ProposedTitle(1), "Average:1");
+}
+
+TEST_F(OperationTableTest, TheSecondOperandIsSortedForTheOperationOnly) {
+    SeriesOperationTable table;
+    const std::vector<GraphPoint> gr1 = Points({{0.3, 20.0f}});
+    const std::vector<GraphPoint> unsorted = Points({{0.4, 12.0f}, {0.6, 11.0f}, {0.2, 10.0f}});
+    const std::vector<GraphPoint> d = table.Run(0, gr1, unsorted, context);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].y, 9.0f);
+    EXPECT_EQ(unsorted[0].x, 0.4);
+}
+
+}  // namespace
+}  // namespace qel
