@@ -1,0 +1,140 @@
+// Reading and writing observation files of a million and ten million observations, with the
+// peak heap memory of a read measured by counting every allocation of the program.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_ui.h"
+#include "series/textfile.h"
+
+namespace {
+
+// Every allocation carries its size in front, so the live total and its peak are exact.
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size + kHeader);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    const size_t live = liveBytes.fetch_add(size) + size;
+    size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return static_cast<char*>(block) + kHeader;
+}
+
+void Release(void* p) {
+    if (p == nullptr)
+        return;
+    void* block = static_cast<char*>(p) - kHeader;
+    liveBytes.fetch_sub(*static_cast<size_t*>(block));
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
+
+namespace {
+
+std::string TempPath(const char* name, int64_t n) {
+    return (std::filesystem::temp_directory_path() /
+            ("qel-bench-" + std::to_string(getpid()) + "-" + name + std::to_string(n) + ".djm"))
+        .string();
+}
+
+// A plausible light curve: times a few minutes apart over years, magnitudes around 12.
+std::vector<qel::ObsPoint> Curve(int64_t n) {
+    std::vector<qel::ObsPoint> points(static_cast<size_t>(n));
+    uint32_t state = 12345;
+    for (int64_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        points[static_cast<size_t>(i)] = {
+            2450000.0 + static_cast<double>(i) * 0.00347 + static_cast<double>(state % 1000) * 1e-6,
+            11.0f + static_cast<float>(state >> 16) / 32768.0f, 0};
+    }
+    return points;
+}
+
+void BM_ReadObservations(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const std::string path = TempPath("read", n);
+    qel::ScriptedUi ui;
+    if (!qel::WriteObservations(path, Curve(n), ui)) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    double peakRatio = 0.0, peakToCount = 0.0, peakMiB = 0.0;
+    for (auto _ : state) {
+        const size_t before = liveBytes.load();
+        peakBytes.store(before);
+        qel::ObsSeries series;
+        double origin = 0.0;
+        qel::ReadObservations(path, series, origin, ui);
+        benchmark::DoNotOptimize(origin);
+        const double peak = static_cast<double>(peakBytes.load() - before);
+        const double array = static_cast<double>(series.Capacity()) * sizeof(qel::ObsPoint);
+        peakRatio = peak / array;
+        peakToCount = peak / (static_cast<double>(series.Count()) * sizeof(qel::ObsPoint));
+        peakMiB = peak / (1 << 20);
+        if (series.Count() != n)
+            state.SkipWithError("wrong count");
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(fileBytes) * state.iterations());
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["peak/array"] = peakRatio;
+    state.counters["peak/(count*16)"] = peakToCount;
+    state.counters["file_MiB"] = fileBytes / (1 << 20);
+}
+
+void BM_WriteObservations(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const std::string path = TempPath("write", n);
+    const std::vector<qel::ObsPoint> points = Curve(n);
+    qel::ScriptedUi ui;
+    for (auto _ : state) {
+        if (!qel::WriteObservations(path, points, ui))
+            state.SkipWithError("write failed");
+    }
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(fileBytes) * state.iterations());
+    state.counters["file_MiB"] = fileBytes / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadObservations)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteObservations)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

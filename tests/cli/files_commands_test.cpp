@@ -1,0 +1,140 @@
+// qel-batch info and convert, run as the built program.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs qel-batch with the words given (already quoted for the shell) and an optional
+// environment assignment in front.
+BatchRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
+    const std::string out = dir.File("stdout"), err = dir.File("stderr");
+    const std::string command =
+        env + " '" + QEL_BATCH + "' " + words + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    BatchRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TEST(BatchFiles, InfoPrintsWhatTheReaderMade) {
+    TempDir dir;
+    const std::string in = dir.File("in.djm");
+    WriteFile(in, "# star X\n   # band V\n2450003.5 12.5\n2450001.25 11.75\r\n\n2450002 nan\n");
+    const std::string expected =
+        "Observations: 3\n"
+        "Sorted: no\n"
+        "Ephemeris origin: 2450001.250000\n"
+        "First time: 2450003.500000\n"
+        "Last time: 2450002.000000\n"
+        "Smallest magnitude: 11.750000\n"
+        "Largest magnitude: 12.500000\n"
+        "Header lines: 2\n"
+        "# star X\n"
+        "# band V\n";
+    const BatchRun r = Batch(dir, "info " + Quoted(in));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    // The user's locale changes nothing.
+    const BatchRun spanish = Batch(dir, "info " + Quoted(in), "LC_ALL=es_ES.UTF-8");
+    EXPECT_EQ(spanish.out, expected);
+
+    const std::string empty = dir.File("empty.djm");
+    WriteFile(empty, "# nothing but a header\n");
+    const BatchRun e = Batch(dir, "info " + Quoted(empty));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.out,
+              "Observations: 0\n"
+              "Sorted: yes\n"
+              "Ephemeris origin: 10000000000.000000\n"
+              "First time: none\n"
+              "Last time: none\n"
+              "Smallest magnitude: none\n"
+              "Largest magnitude: none\n"
+              "Header lines: 1\n"
+              "# nothing but a header\n");
+}
+
+TEST(BatchFiles, ConvertWritesTheProgramsFormat) {
+    TempDir dir;
+    const std::string in = dir.File("in.txt");
+    const std::string out = dir.File("out.djm");
+    WriteFile(in, "# header\n  2450000.5\t12.3 V\n2450001,5 13\n1e1 0x1p1");
+    const BatchRun r =
+        Batch(dir, "convert " + Quoted(in) + " " + Quoted(out), "LC_ALL=es_ES.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(out),
+              "2450000.500000 12.300000\r\n"
+              "2450001.000000 0.000000\r\n"
+              "10.000000 2.000000\r\n");
+    // Converting a file onto itself is safe.
+    EXPECT_EQ(Batch(dir, "convert " + Quoted(out) + " " + Quoted(out)).status, 0);
+    EXPECT_EQ(ReadFile(out),
+              "2450000.500000 12.300000\r\n"
+              "2450001.000000 0.000000\r\n"
+              "10.000000 2.000000\r\n");
+}
+
+TEST(BatchFiles, ErrorsGoToStandardErrorWithAFailingStatus) {
+    TempDir dir;
+    const std::string in = dir.File("in.djm");
+    WriteFile(in, "1 2\n");
+    struct Case {
+        std::string words;
+        std::string message;
+        int status;
+    };
+    for (const Case& c : {
+             Case{"info " + Quoted(dir.File("missing.djm")), "Failed to open document.", 1},
+             Case{"info " + Quoted(dir.Path().string()), "Failed to open document.", 1},
+             Case{"convert " + Quoted(dir.File("missing.djm")) + " " + Quoted(dir.File("o")),
+                  "Failed to open document.", 1},
+             Case{"convert " + Quoted(in) + " " + Quoted(dir.File("no/such/dir.djm")),
+                  "Failed to open document.", 1},
+             Case{"info", "info takes one observation file", 2},
+             Case{"info a b", "info takes one observation file", 2},
+             Case{"convert " + Quoted(in), "convert takes an input and an output file", 2},
+         }) {
+        SCOPED_TRACE(c.words);
+        const BatchRun r = Batch(dir, c.words);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o")));
+}
+
+TEST(BatchFiles, HelpDescribesEveryCommand) {
+    TempDir dir;
+    const BatchRun r = Batch(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("info FILE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("convert IN OUT"), std::string::npos) << r.out;
+    const BatchRun one = Batch(dir, "convert --help");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("convert IN OUT"), std::string::npos) << one.out;
+}
+
+}  // namespace
+}  // namespace qel
