@@ -179,10 +179,12 @@ class Filler {
             return;
         if (piece[i] == '#') {
             try {
-                std::string& header = series_.HeaderLines().emplace_back();
+                std::string header;
+                header.reserve(piece.size() - i);
                 for (size_t j = i; j < piece.size(); ++j)
                     if (piece[j] != '\r' && piece[j] != '\n')
                         header += piece[j];
+                series_.HeaderLines().push_back(std::move(header));
             } catch (const std::bad_alloc&) {
                 Stop(kNoMemoryMessage);
             }
