@@ -43,6 +43,7 @@ struct Command {
 // Each group of commands lives in a file of its own and lists its commands here.
 std::vector<Command> FileCommands();
 std::vector<Command> AnalysisCommands();
+std::vector<Command> MinimumCommands();
 
 // A usage error: prints the message and returns the exit status 2.
 int UsageError(const std::string& message);

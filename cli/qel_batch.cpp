@@ -16,6 +16,8 @@ std::vector<Command> AllCommands() {
     std::vector<Command> all = FileCommands();
     for (Command& c : AnalysisCommands())
         all.push_back(c);
+    for (Command& c : MinimumCommands())
+        all.push_back(c);
     return all;
 }
 

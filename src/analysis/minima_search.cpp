@@ -1,0 +1,149 @@
+// Timing one stretch, every run below a threshold, and the O-C of the minima found.
+#include "analysis/minima_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "analysis/minimum.h"
+
+namespace qel {
+
+int Locate(std::span<const GraphPoint> points, double x) {
+    const int n = static_cast<int>(points.size());
+    if (n == 0 || x < points.front().x || x > points.back().x)
+        return -1;
+    int lo = 0;
+    int hi = n - 1;
+    const bool ascending = points.front().x <= points.back().x;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if ((points[static_cast<size_t>(mid)].x <= x) == ascending)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::optional<MinimumRecord> ComputeMinimum(std::span<const GraphPoint> points, int first, int end,
+                                            MinimumRoutine routine, UiServices& ui) {
+    if (first < 0 || end > static_cast<int>(points.size()) || end - first < 1) {
+        ui.Stop(kNoStretchMessage);
+        return std::nullopt;
+    }
+    const size_t n = static_cast<size_t>(end - first);
+    const std::span<const GraphPoint> stretch = points.subspan(static_cast<size_t>(first), n);
+    const double t0 = stretch[0].x;
+    std::vector<double> times(n);
+    std::vector<float> magnitudes(n);
+    for (size_t j = 0; j < n; ++j) {
+        times[j] = stretch[j].x - t0;
+        magnitudes[j] = stretch[j].y;
+    }
+    double time = t0;
+    float error = 0.0f;
+    if (!routine(times, magnitudes, time, error, ui))
+        return std::nullopt;
+    return MinimumRecord{time, error, InterpolateSeries(times, magnitudes, time - t0),
+                         MinimumRecord::kMinimum};
+}
+
+std::optional<MinimumRecord> ComputeMinimumBetween(std::span<const GraphPoint> points, double x1,
+                                                   double x2, MinimumRoutine routine,
+                                                   UiServices& ui) {
+    const int first = Locate(points, x1);
+    const int end = Locate(points, x2);
+    if (first < 0 || end < 0) {
+        ui.Stop(kNoStretchMessage);
+        return std::nullopt;
+    }
+    return ComputeMinimum(points, first, end, routine, ui);
+}
+
+std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
+                                      std::span<const Night> nights, float threshold,
+                                      int minPoints) {
+    std::vector<MinimaRun> runs;
+    const int count = static_cast<int>(points.size());
+    auto m = [&](int i) { return points[static_cast<size_t>(i)].y; };
+    for (const Night& night : nights) {
+        // A night list made for other points must not lead outside these.
+        const int last = std::min(night.last, count - 1);
+        int i = std::max(night.first, 0);
+        while (i <= last) {
+            while (i <= last && m(i) < threshold)
+                ++i;
+            if (i > last)
+                break;
+            int faintest = i;
+            int j = i + 1;
+            while (j <= last && m(j) > threshold) {
+                if (m(j) > m(faintest))
+                    faintest = j;
+                ++j;
+            }
+            // Widened, so that an extreme minPoints cannot overflow the comparison.
+            const long long k = minPoints;
+            if (faintest - i >= k && j - faintest >= k)
+                runs.push_back(MinimaRun{i, j, faintest});
+            i = j + 1;
+        }
+    }
+    return runs;
+}
+
+std::vector<MinimumRecord> ComputeAllMinima(std::span<const GraphPoint> points,
+                                            std::span<const Night> nights, float threshold,
+                                            int minPoints, MinimumRoutine routine, UiServices& ui) {
+    std::vector<MinimumRecord> minima;
+    for (const MinimaRun& run : FindMinimaRuns(points, nights, threshold, minPoints)) {
+        if (std::optional<MinimumRecord> r =
+                ComputeMinimum(points, run.first, run.end, routine, ui))
+            minima.push_back(*r);
+    }
+    return minima;
+}
+
+OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, float period,
+                   EclipseChoice choice) {
+    OcResult result;
+    const double p = period;
+    if (p == 0.0 || !std::isfinite(p)) {
+        result.failure = kZeroPeriodMessage;
+        return result;
+    }
+    result.points.reserve(minima.size());
+    for (const MinimumRecord& minimum : minima) {
+        const double t = minimum.time;
+        const double d = (t - epoch) / p;
+        const double whole = std::floor(d);
+        // Room for the step to the next cycle as well; NaN fails here too.
+        if (!(whole >= INT_MIN && whole <= static_cast<double>(INT_MAX) - 1)) {
+            result.failure = kCycleRangeMessage;
+            result.points.clear();
+            return result;
+        }
+        int n = static_cast<int>(whole);
+        const double f = d - n;
+        if (std::fabs(f - 1) < std::fabs(f - 0.5))
+            ++n;
+        const bool primary =
+            std::fabs(f - 0.5) > std::fabs(f) || std::fabs(f - 1) < std::fabs(f - 0.5);
+        if (choice != EclipseChoice::Both && primary != (choice == EclipseChoice::Primary))
+            continue;
+        result.points.push_back(OcPoint{t, static_cast<float>((t - epoch) - n * p), n, primary});
+    }
+    return result;
+}
+
+std::vector<GraphPoint> OcGraphPoints(std::span<const OcPoint> points) {
+    std::vector<GraphPoint> graph(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        graph[i].x = points[i].time;
+        graph[i].y = points[i].oc;
+    }
+    return graph;
+}
+
+}  // namespace qel

@@ -1,0 +1,82 @@
+// The timing of minima as the graph windows do it: one stretch between two bounds, every run
+// below a threshold night by night, and the O-C of the times found against an ephemeris.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "analysis/minimum.h"
+#include "analysis/minimum_record.h"
+#include "platform/ui_services.h"
+#include "series/obs_series.h"
+
+namespace qel {
+
+inline constexpr const char* kNoStretchMessage = "Imposible seleccionar serie de puntos";
+inline constexpr const char* kZeroPeriodMessage = "El periodo no puede ser cero";
+inline constexpr const char* kCycleRangeMessage = "Número de ciclo fuera de rango";
+
+// The last point at or before x in a list in increasing (or decreasing) x: -1 when x lies
+// below the first or above the last point's x; the last point's x itself gives count - 2.
+int Locate(std::span<const GraphPoint> points, double x);
+
+// Times points first .. end - 1 with a method of the table (times taken relative to the first
+// of them) and returns the record of a success. A stretch that is empty
+// or does not lie inside the list is refused with "Imposible seleccionar serie de puntos";
+// the method shows its own failures. Either way a failure gives nothing.
+std::optional<MinimumRecord> ComputeMinimum(std::span<const GraphPoint> points, int first, int end,
+                                            MinimumRoutine routine, UiServices& ui);
+
+// The stretch from the last point at or before x1 up to, not including, the last point at or
+// before x2; a bound outside the list is refused like an empty stretch.
+std::optional<MinimumRecord> ComputeMinimumBetween(std::span<const GraphPoint> points, double x1,
+                                                   double x2, MinimumRoutine routine,
+                                                   UiServices& ui);
+
+// One run of points fainter than a threshold: points first .. end - 1, faintest the first of
+// the largest magnitudes among them.
+struct MinimaRun {
+    int first = 0;
+    int end = 0;
+    int faintest = 0;
+};
+
+// Every run of each night that starts at a point at or beyond the threshold and goes on
+// through points strictly beyond it, kept when it has at least minPoints points before its
+// faintest point and at least minPoints from it on. Runs never cross nights.
+std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
+                                      std::span<const Night> nights, float threshold,
+                                      int minPoints);
+
+// Times every run of FindMinimaRuns in order and returns the successes; each failure shows
+// the method's message and the search goes on.
+std::vector<MinimumRecord> ComputeAllMinima(std::span<const GraphPoint> points,
+                                            std::span<const Night> nights, float threshold,
+                                            int minPoints, MinimumRoutine routine, UiServices& ui);
+
+enum class EclipseChoice { Primary = 0, Secondary = 1, Both = 2 };
+
+struct OcPoint {
+    double time = 0.0;
+    float oc = 0.0f;  // observed minus computed, days
+    int cycle = 0;
+    bool primary = true;
+};
+
+struct OcResult {
+    const char* failure = nullptr;  // the message when the diagram cannot be made
+    std::vector<OcPoint> points;
+};
+
+// The O-C of every minimum of the chosen kind, in list order, against epoch + cycle * period.
+// Fractions of a cycle below 0.25 or above 0.75 are primaries (above 0.75 they belong to the
+// next cycle); a secondary keeps the cycle of the primary before it. A zero or non-finite
+// period, or a cycle number beyond the 32-bit range, makes no diagram.
+OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, float period,
+                   EclipseChoice choice);
+
+// The diagram's points: x the time of minimum, y its O-C.
+std::vector<GraphPoint> OcGraphPoints(std::span<const OcPoint> points);
+
+}  // namespace qel

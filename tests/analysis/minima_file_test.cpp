@@ -1,0 +1,101 @@
+// The minima file, the list line and the proposed file name.
+#include "analysis/minima_file.h"
+
+#include <sys/stat.h>
+
+#include "platform/scripted_ui.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+TEST(MinimaFile, WritesTimeAndErrorInTheOrderFoundReplacingAnOldFile) {
+    const std::vector<MinimumRecord> minima = {{2450001.3, 0.0005f, 12.0f, 0},
+                                               {2450000.7, 0.00025f, 12.1f, 0},
+                                               {2450123.456789, 0.0012f, 11.0f, 0}};
+    test::TempDir dir;
+    const std::string path = dir.File("ALGOL.MIN");
+    test::WriteFile(path, "old contents that must go\n");
+    ScriptedUi ui;
+    ASSERT_TRUE(WriteMinimaFile(path, minima, ui));
+    EXPECT_EQ(test::ReadFile(path),
+              "2450001.300000 0.000500\r\n"
+              "2450000.700000 0.000250\r\n"
+              "2450123.456789 0.001200\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.waitDepth, 0);
+    EXPECT_EQ(ui.waitCursorShown, 1);
+
+    // Read back: the same times and errors, in the same order.
+    std::vector<MinimumRecord> read;
+    ASSERT_TRUE(ReadMinimaFile(path, read, ui));
+    ASSERT_EQ(read.size(), minima.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].time, minima[i].time);
+        EXPECT_EQ(read[i].error, minima[i].error);
+    }
+}
+
+TEST(MinimaFile, AFileThatCannotBeCreatedIsReported) {
+    test::TempDir dir;
+    const std::string path = dir.File("missing/ESTRELLA.MIN");
+    ScriptedUi ui;
+    const std::vector<MinimumRecord> minima = {{1.0, 0.1f, 0, 0}};
+    EXPECT_FALSE(WriteMinimaFile(path, minima, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Error al crear fichero " + path);
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    EXPECT_EQ(ui.waitDepth, 0);
+
+    // A read-only folder: the old file stays as it was.
+    if (geteuid() != 0) {
+        const std::string kept = dir.File("KEPT.MIN");
+        test::WriteFile(kept, "1.000000 0.100000\r\n");
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0500), 0);
+        EXPECT_FALSE(WriteMinimaFile(kept, minima, ui));
+        chmod(dir.Path().c_str(), 0700);
+        EXPECT_EQ(test::ReadFile(kept), "1.000000 0.100000\r\n");
+    }
+}
+
+TEST(MinimaFile, ReadingSkipsLinesWithoutATime) {
+    const std::vector<MinimumRecord> read = ParseMinimaFile(
+        "# T_min E\n"
+        "\n"
+        "  2457143.761819 0 0.000000 0.000136721\r\n"
+        "text\n"
+        "2457143.918541\n"
+        "2457161.757262 0.5");
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].time, 2457143.761819);
+    EXPECT_EQ(read[0].error, 0.0f);
+    EXPECT_EQ(read[1].time, 2457143.918541);
+    EXPECT_EQ(read[1].error, 0.0f);  // a missing error keeps 0
+    EXPECT_EQ(read[2].error, 0.5f);
+    EXPECT_TRUE(ParseMinimaFile("").empty());
+
+    ScriptedUi ui;
+    std::vector<MinimumRecord> none;
+    EXPECT_FALSE(ReadMinimaFile("/nonexistent/folder/x.MIN", none, ui));
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST(MinimaFile, ListLineShowsThePlusMinusSign) {
+    EXPECT_EQ(MinimaListLine({2450000.7, 0.0012f, 0, 0}), "2450000.700000 \u00b1 0.001200");
+}
+
+TEST(MinimaFile, ProposedNameCutsTheFileNameAtItsFirstFullStop) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    for (Case c : {Case{"/datos/ALGOL.DJM", "/datos/ALGOL.MIN"},
+                   Case{"/home/ana/v1.2/star.djm", "/home/ana/v1.2/star.MIN"},
+                   Case{"star.b.djm", "star.MIN"}, Case{"/datos/sinpunto", "/datos/sinpunto.MIN"},
+                   Case{"/datos/.oculto.djm", "/datos/.oculto.MIN"}, Case{"", ""}}) {
+        EXPECT_EQ(MinimaFileName(c.path), c.name) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,313 @@
+// Timing a stretch, the runs below a threshold, and the O-C of the minima found.
+#include "analysis/minima_search.h"
+
+#include <vector>
+
+#include "analysis/minima_file.h"
+#include "analysis/nights.h"
+#include "platform/cformat.h"
+#include "platform/scripted_ui.h"
+#include "series/textfile.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::Near;
+
+std::vector<GraphPoint> Points(std::vector<double> x, std::vector<float> y) {
+    std::vector<GraphPoint> points(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        points[i].x = x[i];
+        points[i].y = y[i];
+    }
+    return points;
+}
+
+// A method that records what it was handed and reports a fixed answer.
+struct Handed {
+    std::vector<double> times;
+    std::vector<float> magnitudes;
+    double origin = 0.0;
+};
+Handed handed;
+
+bool RecordingMethod(std::span<const double> times, std::span<const float> magnitudes, double& time,
+                     float& error, UiServices&) {
+    handed.times.assign(times.begin(), times.end());
+    handed.magnitudes.assign(magnitudes.begin(), magnitudes.end());
+    handed.origin = time;
+    time += 0.5;
+    error = 0.25f;
+    return true;
+}
+
+TEST(ComputeMinimumBetween, TakesTheStretchFromTheLastPointAtOrBeforeEachBound) {
+    const std::vector<GraphPoint> points = Points({1, 2, 3, 4, 5}, {10, 11, 12, 13, 14});
+    EXPECT_EQ(Locate(points, 1.5), 0);
+    EXPECT_EQ(Locate(points, 4.5), 3);
+    EXPECT_EQ(Locate(points, 5.0), 3);
+    EXPECT_EQ(Locate(points, 0.5), -1);
+    EXPECT_EQ(Locate(points, 5.5), -1);
+
+    struct Case {
+        double x1, x2;
+        std::vector<double> times;  // relative to the first point of the stretch
+        double origin;
+    };
+    for (const Case& c : {Case{1.5, 4.5, {0, 1, 2}, 1.0}, Case{2.0, 4.0, {0, 1}, 2.0}}) {
+        ScriptedUi ui;
+        const std::optional<MinimumRecord> r =
+            ComputeMinimumBetween(points, c.x1, c.x2, RecordingMethod, ui);
+        ASSERT_TRUE(r.has_value()) << c.x1 << " .. " << c.x2;
+        EXPECT_EQ(handed.times, c.times);
+        EXPECT_EQ(handed.origin, c.origin);
+        EXPECT_EQ(r->time, c.origin + 0.5);
+        EXPECT_EQ(r->error, 0.25f);
+        // The magnitude of the curve at the minimum, half-way between two points.
+        EXPECT_EQ(r->magnitude, 10.5f + static_cast<float>(c.origin - 1.0));
+        EXPECT_EQ(r->kind, MinimumRecord::kMinimum);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST(ComputeMinimumBetween, EmptyOrOutsideStretchesAreRefused) {
+    const std::vector<GraphPoint> points = Points({1, 2, 3, 4, 5}, {10, 11, 12, 13, 14});
+    struct Case {
+        double x1, x2;
+    };
+    for (Case c : {Case{3.2, 3.8}, Case{0.5, 4.5}, Case{1.5, 9.0}, Case{4.5, 1.5}}) {
+        ScriptedUi ui;
+        handed = {};
+        EXPECT_FALSE(ComputeMinimumBetween(points, c.x1, c.x2, RecordingMethod, ui).has_value());
+        ASSERT_EQ(ui.messages.size(), 1u) << c.x1 << " .. " << c.x2;
+        EXPECT_EQ(ui.messages[0].text, "Imposible seleccionar serie de puntos");
+        EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+        EXPECT_TRUE(handed.times.empty()) << "the method must not run";
+    }
+    ScriptedUi ui;
+    EXPECT_FALSE(ComputeMinimumBetween({}, 0.0, 1.0, KweeVanWoerden, ui).has_value());
+    EXPECT_FALSE(ComputeMinimum(points, 3, 9, KweeVanWoerden, ui).has_value());
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST(ComputeMinimum, MethodFailureRecordsNothingAndShowsItsMessage) {
+    const std::vector<GraphPoint> points = Points({1, 2, 3, 4, 5}, {10, 11, 12, 11, 10});
+    ScriptedUi ui;
+    EXPECT_FALSE(ComputeMinimum(points, 0, 3, KweeVanWoerden, ui).has_value());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kNoMinimumMessage);
+}
+
+struct RunCase {
+    std::vector<float> magnitudes;
+    float threshold;
+    int minPoints;
+    std::vector<std::array<int, 3>> runs;  // first, end, faintest
+};
+
+TEST(FindMinimaRuns, RunsBelowTheThresholdWithEnoughPointsOnEachSide) {
+    const std::vector<float> night = {11.5f, 12.1f, 12.3f,  12.6f, 12.8f,
+                                      12.5f, 12.2f, 12.05f, 11.9f};
+    const std::vector<RunCase> cases = {
+        {night, 12.0f, 3, {{1, 8, 4}}},
+        {night, 12.0f, 4, {}},
+        // Only the last point at or beyond the threshold: a run of one point.
+        {{11.0f, 11.0f, 12.5f}, 12.0f, 0, {{2, 3, 2}}},
+        {{11.0f, 11.0f, 12.5f}, 12.0f, 1, {}},
+        // A run starts at a point equal to the threshold but does not go on through one, and
+        // the point that ends a run does not start the next.
+        {{12.0f, 12.5f, 12.0f, 12.5f}, 12.0f, 0, {{0, 2, 1}, {3, 4, 3}}},
+        // The first of equal faintest values is the faintest.
+        {{12.5f, 12.9f, 12.9f, 12.5f}, 12.0f, 1, {{0, 4, 1}}},
+    };
+    for (const RunCase& c : cases) {
+        std::vector<double> t;
+        for (size_t i = 0; i < c.magnitudes.size(); ++i)
+            t.push_back(static_cast<double>(i));
+        const std::vector<GraphPoint> points = Points(t, c.magnitudes);
+        const std::vector<Night> nights = {{0, static_cast<int>(points.size()) - 1, 0.0, 1.0}};
+        const std::vector<MinimaRun> runs =
+            FindMinimaRuns(points, nights, c.threshold, c.minPoints);
+        ASSERT_EQ(runs.size(), c.runs.size())
+            << "case with " << c.magnitudes.size() << " points, MinPuntos " << c.minPoints;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].first, c.runs[i][0]);
+            EXPECT_EQ(runs[i].end, c.runs[i][1]);
+            EXPECT_EQ(runs[i].faintest, c.runs[i][2]);
+        }
+    }
+}
+
+TEST(FindMinimaRuns, RunsNeverCrossNights) {
+    const std::vector<GraphPoint> points =
+        Points({0, 0.1, 0.2, 10, 10.1, 10.2}, {12.5f, 12.7f, 12.9f, 12.9f, 12.7f, 12.5f});
+    const std::vector<Night> nights = BuildNights(points, 0.4);
+    ASSERT_EQ(nights.size(), 2u);
+    const std::vector<MinimaRun> runs = FindMinimaRuns(points, nights, 12.0f, 0);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end, 3);
+    EXPECT_EQ(runs[1].first, 3);
+    // A night list that does not fit the points reads nothing outside them.
+    const std::vector<Night> stale = {{-3, 40, 0.0, 1.0}};
+    EXPECT_EQ(FindMinimaRuns(points, stale, 12.0f, 0).size(), 1u);
+}
+
+TEST(ComputeAllMinima, AFailedRunIsReportedAndTheSearchGoesOn) {
+    std::vector<double> t;
+    std::vector<float> m;
+    // Night one: a single faint point; night two: a clean symmetric eclipse.
+    for (double x : {0.0, 0.01, 0.02}) {
+        t.push_back(x);
+        m.push_back(x == 0.01 ? 12.5f : 11.0f);
+    }
+    for (int i = 0; i < 21; ++i) {
+        t.push_back(5.0 + i * 0.01);
+        m.push_back(static_cast<float>(13.0 - std::fabs(i - 10) * 0.05));
+    }
+    const std::vector<GraphPoint> points = Points(t, m);
+    const std::vector<Night> nights = BuildNights(points, 0.4);
+    ScriptedUi ui;
+    const std::vector<MinimumRecord> minima =
+        ComputeAllMinima(points, nights, 12.0f, 0, KweeVanWoerden, ui);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kNoMinimumMessage);
+    ASSERT_EQ(minima.size(), 1u);
+    EXPECT_TRUE(Near(minima[0].time, 5.10, 1e-9));
+}
+
+// Times of minimum of NSVS 896797 that other Kwee & van Woerden codes give (about 1e-4 d).
+constexpr double kNsvsMinima[] = {2458403.5876, 2458403.7459, 2458408.6662,
+                                  2458408.8247, 2458410.5707, 2458410.7290};
+
+TEST(ComputeAllMinima, FindsTheNsvs896797MinimaNightByNight) {
+    struct Band {
+        const char* file;
+        float threshold;  // about two thirds of the way down the eclipses
+        double tolerance;
+    };
+    // The B light curve gives the published times; V and R are noisier at the bottom of
+    // two eclipses, and their times differ by up to 4.5e-4 d, within three of their errors.
+    for (Band band :
+         {Band{"nsvs896797_B.djm", 11.35f, 1.5e-4}, Band{"nsvs896797_V.djm", 10.6f, 5e-4},
+          Band{"nsvs896797_R.djm", 10.25f, 5e-4}}) {
+        ScriptedUi ui;
+        ObsSeries series;
+        double origin = 0.0;
+        ASSERT_TRUE(ReadObservations(test::DataFile(band.file), series, origin, ui));
+        std::vector<GraphPoint> points;
+        series.FillGraphPoints(points);
+        const std::vector<Night> nights = BuildNights(points, 0.4f);
+        EXPECT_EQ(nights.size(), 4u) << band.file;
+        const std::vector<MinimumRecord> minima =
+            ComputeAllMinima(points, nights, band.threshold, 3, KweeVanWoerden, ui);
+        for (double expected : kNsvsMinima) {
+            int matches = 0;
+            for (const MinimumRecord& m : minima) {
+                if (std::fabs(m.time - expected) < 0.01) {
+                    ++matches;
+                    EXPECT_TRUE(Near(m.time, expected, band.tolerance)) << band.file;
+                    EXPECT_LT(m.error, 1e-3f) << band.file;
+                }
+            }
+            EXPECT_EQ(matches, 1) << band.file << " minimum near " << Format("%f", expected);
+        }
+    }
+}
+
+TEST(ComputeOc, CycleNumbersKindsAndOcOfTheWorkedExamples) {
+    const std::vector<MinimumRecord> minima = {
+        {104.1, 0, 0, 0}, {105.0, 0, 0, 0}, {105.7, 0, 0, 0}, {100.5, 0, 0, 0}};
+    const OcResult both = ComputeOc(minima, 100.0, 2.0f, EclipseChoice::Both);
+    ASSERT_EQ(both.failure, nullptr);
+    ASSERT_EQ(both.points.size(), 4u);
+    struct Expected {
+        int cycle;
+        bool primary;
+        double oc;
+    };
+    const Expected expected[] = {{2, true, 0.1}, {2, false, 1.0}, {3, true, -0.3}, {0, false, 0.5}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(both.points[i].time, minima[i].time);
+        EXPECT_EQ(both.points[i].cycle, expected[i].cycle) << minima[i].time;
+        EXPECT_EQ(both.points[i].primary, expected[i].primary) << minima[i].time;
+        EXPECT_TRUE(Near(both.points[i].oc, expected[i].oc, 1e-6)) << minima[i].time;
+    }
+    const OcResult primaries = ComputeOc(minima, 100.0, 2.0f, EclipseChoice::Primary);
+    ASSERT_EQ(primaries.points.size(), 2u);
+    EXPECT_EQ(primaries.points[0].time, 104.1);
+    EXPECT_EQ(primaries.points[1].time, 105.7);
+    const OcResult secondaries = ComputeOc(minima, 100.0, 2.0f, EclipseChoice::Secondary);
+    ASSERT_EQ(secondaries.points.size(), 2u);
+    EXPECT_EQ(secondaries.points[0].time, 105.0);
+    EXPECT_EQ(secondaries.points[1].time, 100.5);
+    // Only primaries and "Secundarios": nothing.
+    const std::vector<MinimumRecord> onlyPrimaries = {{104.1, 0, 0, 0}, {105.7, 0, 0, 0}};
+    EXPECT_TRUE(ComputeOc(onlyPrimaries, 100.0, 2.0f, EclipseChoice::Secondary).points.empty());
+
+    const std::vector<GraphPoint> graph = OcGraphPoints(both.points);
+    ASSERT_EQ(graph.size(), 4u);
+    EXPECT_EQ(graph[2].x, 105.7);
+    EXPECT_EQ(graph[2].y, both.points[2].oc);
+    EXPECT_EQ(graph[2].source, nullptr);
+}
+
+TEST(ComputeOc, LinearEphemerisIsExactlyZeroAndCyclesUseThirtyTwoBits) {
+    std::vector<MinimumRecord> minima;
+    for (int n : {-70000, 0, 3, 40000, 100000})
+        minima.push_back({2450000.0 + n * 0.5, 0, 0, 0});
+    const OcResult oc = ComputeOc(minima, 2450000.0, 0.5f, EclipseChoice::Both);
+    ASSERT_EQ(oc.points.size(), minima.size());
+    EXPECT_EQ(oc.points[0].cycle, -70000);
+    EXPECT_EQ(oc.points[4].cycle, 100000);
+    for (const OcPoint& p : oc.points) {
+        EXPECT_EQ(p.oc, 0.0f) << p.cycle;
+        EXPECT_TRUE(p.primary);
+    }
+}
+
+TEST(ComputeOc, RefusesWhatItCannotNumber) {
+    const std::vector<MinimumRecord> minima = {{10.0, 0, 0, 0}};
+    EXPECT_STREQ(ComputeOc(minima, 0.0, 0.0f, EclipseChoice::Both).failure, kZeroPeriodMessage);
+    const std::vector<MinimumRecord> far = {{1.0, 0, 0, 0}, {1.0e4, 0, 0, 0}};
+    const OcResult tiny = ComputeOc(far, 0.0, 1e-6f, EclipseChoice::Both);
+    EXPECT_STREQ(tiny.failure, kCycleRangeMessage);
+    EXPECT_TRUE(tiny.points.empty());
+    const std::vector<MinimumRecord> nan = {{std::nan(""), 0, 0, 0}};
+    EXPECT_STREQ(ComputeOc(nan, 0.0, 1.0f, EclipseChoice::Both).failure, kCycleRangeMessage);
+}
+
+TEST(ComputeOc, Nsvs254037PrimariesAtWholeAndSecondariesAtHalfCycles) {
+    ScriptedUi ui;
+    const std::string path = test::DataFile("nsvs254037_minima.txt");
+    std::vector<MinimumRecord> minima;
+    ASSERT_TRUE(ReadMinimaFile(path, minima, ui));
+    ASSERT_EQ(minima.size(), 906u);
+    const float period = 0.31297f;
+    const OcResult oc = ComputeOc(minima, 2457143.7619, period, EclipseChoice::Both);
+    ASSERT_EQ(oc.failure, nullptr);
+    ASSERT_EQ(oc.points.size(), minima.size());
+    // The file's own columns: T_min, E, O-C.
+    const std::string text = test::ReadFile(path);
+    size_t row = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        double t = 0, e = 0, published = 0;
+        if (line.empty() || line[0] == '#' ||
+            Scan(line.c_str(), "%lf %lf %lf", &t, &e, &published) != 3)
+            continue;
+        ASSERT_LT(row, oc.points.size());
+        const OcPoint& p = oc.points[row++];
+        const bool half = e != std::floor(e);
+        EXPECT_EQ(p.primary, !half) << line;
+        EXPECT_EQ(p.cycle, static_cast<int>(std::floor(e))) << line;
+        EXPECT_TRUE(Near(p.oc, published + (half ? period / 2.0 : 0.0), 1e-3)) << line;
+    }
+    EXPECT_EQ(row, oc.points.size());
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,169 @@
+// The Kwee & van Woerden timing, its interpolation and bisection.
+#include "analysis/minimum.h"
+
+#include <vector>
+
+#include "platform/scripted_ui.h"
+#include "series/textfile.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::Near;
+
+TEST(LocateTime, FindsTheIntervalStartAndRefusesOutside) {
+    const std::vector<double> t = {1, 2, 3, 4, 5};
+    struct Case {
+        double x;
+        int index;
+    };
+    for (Case c : {Case{0.5, -1}, Case{5.5, -1}, Case{1, 0}, Case{1.5, 0}, Case{2, 1},
+                   Case{4.99, 3}, Case{5, 3}}) {
+        EXPECT_EQ(LocateTime(t, c.x), c.index) << "x = " << c.x;
+    }
+    EXPECT_EQ(LocateTime({}, 1.0), -1);
+    const std::vector<double> one = {7};
+    EXPECT_EQ(LocateTime(one, 7.0), 0);
+}
+
+TEST(InterpolateSeries, ExactAtObservationsLinearBetweenClampedOutside) {
+    const std::vector<double> t = {0.0, 1.0, 3.0, 4.0};
+    const std::vector<float> m = {10.1f, 10.5f, 11.5f, 10.7f};
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_EQ(InterpolateSeries(t, m, t[i]), m[i]) << "at t[" << i << "]";
+    EXPECT_EQ(InterpolateSeries(t, m, 2.0), static_cast<float>((1.0 * 11.5f + 1.0 * 10.5f) / 2.0));
+    EXPECT_EQ(InterpolateSeries(t, m, -0.5), 10.1f);
+    EXPECT_EQ(InterpolateSeries(t, m, 9.0), 10.7f);
+}
+
+TEST(SymmetryStatistic, SumsTheSquaredReflectedDifferences) {
+    const std::vector<double> t = {0, 1, 2, 3, 4};
+    const std::vector<float> ramp = {0, 1, 2, 3, 4};
+    // (m(1) - m(3))^2 + (m(0) - m(4))^2; the term i = 0 is always 0.
+    EXPECT_EQ(SymmetryStatistic(t, ramp, 2.0, 1.0, 3), 4.0 + 16.0);
+    EXPECT_EQ(SymmetryStatistic(t, ramp, 2.0, 1.0, 1), 0.0);
+    const std::vector<float> vee = {2, 1, 0, 1, 2};
+    EXPECT_EQ(SymmetryStatistic(t, vee, 2.0, 1.0, 3), 0.0);
+}
+
+TEST(KweeVanWoerden, TooFewPointsFailWithTheirMessages) {
+    struct Case {
+        int n;
+        const char* message;
+    };
+    for (Case c :
+         {Case{1, kNoMinimumMessage}, Case{2, kNoMinimumMessage}, Case{3, kNoMinimumMessage},
+          Case{4, kNoPositionMessage}, Case{5, kNoPositionMessage}}) {
+        std::vector<double> t;
+        std::vector<float> m;
+        for (int i = 0; i < c.n; ++i) {
+            t.push_back(i * 0.01);
+            m.push_back(static_cast<float>(10.0 + (i - 2) * (i - 2) * 0.1));
+        }
+        ScriptedUi ui;
+        double time = 2450000.0;
+        float error = 0.0f;
+        EXPECT_FALSE(KweeVanWoerden(t, m, time, error, ui)) << c.n << " points";
+        ASSERT_EQ(ui.messages.size(), 1u) << c.n << " points";
+        EXPECT_EQ(ui.messages[0].text, c.message) << c.n << " points";
+        EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    }
+}
+
+TEST(KweeVanWoerden, SymmetricBranchGivesItsCentre) {
+    // Odd and even counts: an even count is placed on the grid of one more point.
+    for (int n : {6, 7, 21, 40}) {
+        std::vector<double> t(static_cast<size_t>(n));
+        std::vector<float> m(static_cast<size_t>(n));
+        const double centre = (n - 1) * 0.005;
+        for (int i = 0; i < n; ++i) {
+            t[i] = i * 0.01;
+            m[i] = static_cast<float>(12.0 + 3.0 * std::fabs(t[i] - centre));
+        }
+        ScriptedUi ui;
+        double time = 2455000.25;
+        float error = -1.0f;
+        ASSERT_TRUE(KweeVanWoerden(t, m, time, error, ui)) << n << " points";
+        EXPECT_TRUE(Near(time, 2455000.25 + centre, 1e-8)) << n << " points";
+        EXPECT_GE(error, 0.0f);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST(KweeVanWoerden, MinimumBeyondTheBranchEnd) {
+    // The descending half of an eclipse whose bottom lies past the last observation.
+    auto halfBranch = [](int n, std::vector<double>& t, std::vector<float>& m) {
+        t.resize(static_cast<size_t>(n));
+        m.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            t[i] = i / (n - 1.0);
+            m[i] = static_cast<float>(1.0 - (t[i] - 1.2) * (t[i] - 1.2));
+        }
+    };
+    std::vector<double> t;
+    std::vector<float> m;
+    halfBranch(9, t, m);
+    EXPECT_EQ(KweeVanWoerdenResult(t, m, 0.0).failure, MinimumFailure::NoPosition);
+    // With many points the walk ends after its last pass and the fit lands past the end.
+    halfBranch(101, t, m);
+    const MinimumResult many = KweeVanWoerdenResult(t, m, 0.0);
+    ASSERT_TRUE(many.Ok());
+    EXPECT_GT(many.time, t.back());
+}
+
+TEST(KweeVanWoerden, DegenerateInputFailsInsteadOfGivingNaN) {
+    ScriptedUi ui;
+    // Every observation at one time: the three trial times coincide.
+    const std::vector<double> same(9, 0.0);
+    const std::vector<float> m = {5, 4, 3, 2, 1, 2, 3, 4, 5};
+    double time = 0.0;
+    float error = 0.0f;
+    EXPECT_FALSE(KweeVanWoerden(same, m, time, error, ui));
+    // A magnitude read as "inf".
+    std::vector<double> t;
+    for (int i = 0; i < 9; ++i)
+        t.push_back(i);
+    std::vector<float> withInf = m;
+    withInf[3] = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(KweeVanWoerden(t, withInf, time, error, ui));
+    // Out of time order: must end, whatever it answers.
+    const std::vector<double> backwards = {8, 7, 6, 5, 4, 3, 2, 1, 0};
+    (void)KweeVanWoerdenResult(backwards, m, 0.0);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, kNullDeterminantMessage);
+    EXPECT_EQ(ui.messages[1].text, kNoPositionMessage);
+}
+
+TEST(KweeVanWoerden, CompleteCmDraEclipseGivesThePublishedTime) {
+    ScriptedUi ui;
+    ObsSeries series;
+    double origin = 0.0;
+    ASSERT_TRUE(ReadObservations(test::DataFile("cmdra_e7024_tess.djm"), series, origin, ui));
+    ASSERT_EQ(series.Count(), 30);
+    std::vector<double> t;
+    std::vector<float> m;
+    for (const ObsPoint& p : series.Points()) {
+        t.push_back(p.time - series.Points()[0].time);
+        m.push_back(p.magnitude);
+    }
+    double time = series.Points()[0].time;
+    float error = 0.0f;
+    ASSERT_TRUE(KweeVanWoerden(t, m, time, error, ui));
+    // Deeg 2021, Galaxies 9, 1: 2458739.9291169 +- 0.0000125.
+    EXPECT_TRUE(Near(time, 2458739.9291169, 0.0000125));
+    EXPECT_GT(error, 0.0f);
+    EXPECT_LT(error, 0.0001f);
+}
+
+TEST(MinimumAlgorithms, OneMethodAndAnUnknownIndexFallsBackToIt) {
+    ASSERT_EQ(MinimumAlgorithms().size(), 1u);
+    EXPECT_STREQ(MinimumAlgorithms()[0].name, "Kwee & Van Woerden");
+    EXPECT_EQ(MinimumAlgorithms()[0].routine, &KweeVanWoerden);
+    EXPECT_EQ(&MinimumAlgorithmAt(0), &MinimumAlgorithms()[0]);
+    EXPECT_EQ(&MinimumAlgorithmAt(7), &MinimumAlgorithms()[0]);
+    EXPECT_EQ(&MinimumAlgorithmAt(-1), &MinimumAlgorithms()[0]);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,137 @@
+// qel-batch minimum, minima and oc, run as a separate program.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/minima_file.h"
+#include "platform/cformat.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+BatchRun Batch(const std::string& arguments) {
+    test::TempDir dir;
+    const std::string errPath = dir.File("stderr");
+    const std::string command = std::string(QEL_BATCH) + " " + arguments + " 2>" + errPath;
+    BatchRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = test::ReadFile(errPath);
+    return run;
+}
+
+std::string Data(const std::string& name) {
+    return "'" + test::DataFile(name) + "'";
+}
+
+TEST(MinimumCommand, TimesTheCompleteCmDraEclipse) {
+    const BatchRun run = Batch("minimum " + Data("cmdra_e7024_tess.djm") +
+                               " --from 2458739.90842904 --to 2458739.94870609");
+    ASSERT_EQ(run.status, 0) << run.err;
+    double time = 0, error = 0, magnitude = 0;
+    ASSERT_EQ(Scan(run.out.c_str(), "%lf %lf %lf", &time, &error, &magnitude), 3) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    EXPECT_TRUE(test::Near(time, 2458739.9291169, 0.0000125));
+    EXPECT_GT(error, 0.0);
+    EXPECT_TRUE(test::Near(magnitude, 0.697, 0.002));
+}
+
+TEST(MinimumCommand, FailuresWriteNothingAndExitNonZero) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"minimum " + Data("cmdra_e7024_tess.djm") + " --from 2458730 --to 2458739.94", 1,
+         "Imposible seleccionar serie de puntos"},
+        {"minimum /nonexistent/x.djm --from 1 --to 2", 1, "Failed to open document."},
+        {"minimum " + Data("cmdra_e7024_tess.djm") + " --from 1,5 --to 2", 2, "--from"},
+        {"minimum " + Data("cmdra_e7024_tess.djm") + " --to 2", 2, "--from"},
+        {"minima " + Data("nsvs896797_V.djm"), 2, "--threshold"},
+        {"minima " + Data("nsvs896797_V.djm") + " --threshold 10.6 --min-points 2.5", 2,
+         "--min-points"},
+        {"oc " + Data("nsvs254037_minima.txt") + " --epoch 2457143.7619 --period 0", 1,
+         "El periodo no puede ser cero"},
+        {"oc " + Data("nsvs254037_minima.txt") + " --epoch 1 --period 1 --kind all", 2, "--kind"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun run = Batch(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_TRUE(run.out.empty()) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    }
+}
+
+TEST(MinimaCommand, PrintsAMinimaFileOfEveryEclipse) {
+    const BatchRun run = Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<MinimumRecord> minima = ParseMinimaFile(run.out);
+    ASSERT_EQ(minima.size(), 8u);  // two on each of the four nights
+    EXPECT_EQ(FormatMinimaFile(minima), run.out);
+    for (double expected :
+         {2458403.5876, 2458403.7459, 2458408.6662, 2458408.8247, 2458410.5707, 2458410.7290}) {
+        EXPECT_EQ(std::count_if(
+                      minima.begin(), minima.end(),
+                      [&](const MinimumRecord& m) { return std::fabs(m.time - expected) < 5e-4; }),
+                  1)
+            << Format("%f", expected);
+    }
+    // More points per branch than any eclipse has: nothing, and no failure.
+    const BatchRun strict =
+        Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6 --min-points 1000");
+    EXPECT_EQ(strict.status, 0);
+    EXPECT_TRUE(strict.out.empty());
+    // A gap smaller than the cadence makes every observation a night of its own: no runs.
+    const BatchRun split =
+        Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6 --gap 0.0001");
+    EXPECT_EQ(split.status, 0);
+    EXPECT_TRUE(split.out.empty());
+}
+
+TEST(MinimaCommand, AFailedTimingIsReportedAndTheSearchGoesOn) {
+    const BatchRun run = Batch("minima " + Data("nsvs896797_B.djm") + " --threshold 11.35");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("No es posible determinar la posicion del mínimo"), std::string::npos)
+        << run.err;
+    EXPECT_GE(ParseMinimaFile(run.out).size(), 6u);
+}
+
+TEST(OcCommand, PrintsTimeAndOcOfTheChosenKind) {
+    const std::string base =
+        "oc " + Data("nsvs254037_minima.txt") + " --epoch 2457143.7619 --period 0.31297";
+    struct Case {
+        std::string kind;
+        size_t lines;
+    };
+    for (const Case& c : {Case{"", 496}, Case{" --kind primary", 496},
+                          Case{" --kind secondary", 410}, Case{" --kind both", 906}}) {
+        const BatchRun run = Batch(base + c.kind);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.lines)
+            << c.kind;
+        double time = 0, oc = 0;
+        ASSERT_EQ(Scan(run.out.c_str(), "%lf %lf", &time, &oc), 2);
+        EXPECT_TRUE(c.kind == " --kind secondary" ? test::Near(oc, 0.31297 / 2, 0.01)
+                                                  : test::Near(oc, 0.0, 0.01))
+            << c.kind;
+    }
+}
+
+}  // namespace
+}  // namespace qel
