@@ -176,6 +176,35 @@ TEST(ComputeAllMinima, AFailedRunIsReportedAndTheSearchGoesOn) {
     EXPECT_TRUE(Near(minima[0].time, 5.10, 1e-9));
 }
 
+// The partial, one-sided and irregular CM Dra eclipses: the method as it stands, timed as
+// "Calcular Uno" does between the first and the last observation and over every point. No
+// time is published for the trimmed curves; the complete eclipse's is the reference.
+TEST(ComputeMinimum, HardCmDraEclipsesStayWithinThreeOfTheirErrors) {
+    struct Case {
+        const char* file;
+        double reference;
+    };
+    for (Case c : {Case{"cmdra_e7023_tess.djm", 2458738.6607358},
+                   Case{"cmdra_e7024_oneside.djm", 2458739.9291169},
+                   Case{"cmdra_e7024_irregular.djm", 2458739.9291169}}) {
+        ScriptedUi ui;
+        ObsSeries series;
+        double origin = 0.0;
+        ASSERT_TRUE(ReadObservations(test::DataFile(c.file), series, origin, ui));
+        std::vector<GraphPoint> points;
+        series.FillGraphPoints(points);
+        const std::optional<MinimumRecord> between =
+            ComputeMinimumBetween(points, points.front().x, points.back().x, KweeVanWoerden, ui);
+        const std::optional<MinimumRecord> all =
+            ComputeMinimum(points, 0, static_cast<int>(points.size()), KweeVanWoerden, ui);
+        ASSERT_TRUE(between && all) << c.file;
+        for (const MinimumRecord& r : {*between, *all}) {
+            EXPECT_TRUE(Near(r.time, c.reference, 3.0 * r.error)) << c.file;
+            EXPECT_LT(r.error, 1e-4f) << c.file;
+        }
+    }
+}
+
 // Times of minimum of NSVS 896797 that other Kwee & van Woerden codes give (about 1e-4 d).
 constexpr double kNsvsMinima[] = {2458403.5876, 2458403.7459, 2458408.6662,
                                   2458408.8247, 2458410.5707, 2458410.7290};

@@ -165,5 +165,25 @@ TEST(MinimumAlgorithms, OneMethodAndAnUnknownIndexFallsBackToIt) {
     EXPECT_EQ(&MinimumAlgorithmAt(-1), &MinimumAlgorithms()[0]);
 }
 
+// Ten points on a grid of eleven and their first nine on a grid of nine share every trial
+// time and step; only the count of observations in the error differs.
+TEST(KweeVanWoerden, EvenCountUsesTheNextOddGridAndItsOwnCountInTheError) {
+    const std::vector<double> t = {0.0, 0.01, 0.02, 0.03, 0.05, 0.06, 0.07, 0.08, 0.09, 0.11};
+    const std::vector<float> m = {12.0f, 12.3f, 12.7f, 12.95f, 13.05f,
+                                  12.9f, 12.6f, 12.4f, 12.2f,  12.0f};
+    const MinimumResult ten = KweeVanWoerdenResult(t, m, 2450000.0);
+    const MinimumResult nine =
+        KweeVanWoerdenResult(std::span(t).first(9), std::span(m).first(9), 2450000.0);
+    ASSERT_TRUE(ten.Ok());
+    ASSERT_TRUE(nine.Ok());
+    EXPECT_EQ(ten.time, nine.time);
+    // sigma^2 is inversely proportional to Z - 1, Z = n / 4.
+    EXPECT_TRUE(
+        test::NearRel(ten.error / nine.error, std::sqrt((9 / 4.0 - 1) / (10 / 4.0 - 1)), 1e-6));
+    // The same formulas evaluated independently (Python, single precision by struct packing).
+    EXPECT_TRUE(Near(ten.time, 2450000.0437956247, 1e-9));
+    EXPECT_TRUE(test::NearRel(ten.error, 0.000357563025, 1e-6));
+}
+
 }  // namespace
 }  // namespace qel
