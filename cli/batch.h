@@ -44,6 +44,7 @@ struct Command {
 std::vector<Command> FileCommands();
 std::vector<Command> AnalysisCommands();
 std::vector<Command> MinimumCommands();
+std::vector<Command> SearchCommands();
 
 // A usage error: prints the message and returns the exit status 2.
 int UsageError(const std::string& message);

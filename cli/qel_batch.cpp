@@ -18,6 +18,8 @@ std::vector<Command> AllCommands() {
         all.push_back(c);
     for (Command& c : MinimumCommands())
         all.push_back(c);
+    for (Command& c : SearchCommands())
+        all.push_back(c);
     return all;
 }
 

@@ -22,6 +22,10 @@ class PeriodKernel {
   public:
     virtual ~PeriodKernel() = default;
     virtual void Evaluate(std::span<const double> periods, std::span<float> out) const = 0;
+    // How many trial periods one Evaluate call should be given at least to run at full speed
+    // (a kernel that evaluates several periods side by side); the search hands out blocks of
+    // trial periods in multiples of it.
+    virtual int Lanes() const { return 1; }
 };
 
 using PeriodKernelFactory = std::unique_ptr<PeriodKernel> (*)(

@@ -1,0 +1,262 @@
+// The period search driver: algorithm table, trial grid, refusals and the threaded search.
+#include "analysis/period_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "analysis/periodograms.h"
+#include "analysis/phase_statistics.h"
+#include "series/textfile.h"
+
+namespace qel {
+namespace {
+
+constexpr PeriodAlgorithm kAlgorithms[] = {
+    {PolygonalLength, "Poligonal Length", nullptr, MakePolygonalLengthKernel, nullptr},
+    {PhaseDispersion, "PDM", "Bins", MakePhaseDispersionKernel, PhaseDispersionParameterRefusal},
+    {JurkevichStatistic, "Periodogram (Jurkewich)", nullptr, MakeJurkevichKernel, nullptr},
+    {BloomfieldStatistic, "Periodogram (Bloomfield)", nullptr, MakeBloomfieldKernel, nullptr},
+    {ScargleStatistic, "Periodogram (Scargle)", nullptr, MakeScargleKernel, nullptr},
+    {HartleyStatistic, "Periodogram (Hartley)", nullptr, MakeHartleyKernel, nullptr},
+};
+
+bool ValidAlgorithm(int algorithm) {
+    return algorithm >= 0 && static_cast<size_t>(algorithm) < PeriodAlgorithms().size();
+}
+
+// Trial periods handed to a worker at a time: about a quarter of a million observation-trials,
+// so that the calling thread hears of progress often even on long series, in multiples of the
+// kernel's lanes, and small enough that every worker gets several blocks.
+int BlockSize(int lanes, size_t observations, int trials, int workers) {
+    lanes = std::max(lanes, 1);
+    long long block = (1LL << 18) / static_cast<long long>(std::max<size_t>(observations, 1));
+    block = std::min<long long>(block, 64);
+    block = std::min<long long>(block, trials / (4LL * std::max(workers, 1)));
+    block = std::max<long long>(block / lanes * lanes, lanes);
+    return static_cast<int>(block);
+}
+
+// Evaluates the trial periods block after block and reports them in order. Returns the last
+// computed index: periods.size() - 1, or the index at which progress asked to stop.
+class SearchRun {
+  public:
+    SearchRun(const PeriodKernel& kernel, std::span<const double> periods, std::span<float> values,
+              SearchProgress& progress)
+        : kernel_(kernel), periods_(periods), values_(values), progress_(progress) {}
+
+    int Sequential(int block) {
+        const int n = static_cast<int>(periods_.size());
+        for (int first = 0; first < n; first += block) {
+            const int last = std::min(n, first + block);
+            EvaluateBlock(first, last);
+            for (int i = first; i < last; ++i)
+                if (progress_.Step(i))
+                    return i;
+        }
+        return n - 1;
+    }
+
+    int Parallel(int block, int workers) {
+        const int n = static_cast<int>(periods_.size());
+        const int blocks = (n + block - 1) / block;
+        done_.assign(static_cast<size_t>(blocks), 0);
+        int last = n - 1;
+        {
+            std::vector<std::jthread> threads;
+            // Declared after the threads, so it runs first on every way out (a Step that throws
+            // included): no new block starts, and the threads are joined after it.
+            struct StopGuard {
+                std::atomic<bool>& stop;
+                ~StopGuard() { stop = true; }
+            } guard{stop_};
+            for (int w = 0; w < workers; ++w) {
+                try {
+                    threads.emplace_back([this, block, blocks] { Work(block, blocks); });
+                } catch (const std::system_error&) {
+                    break;  // run with the workers that did start
+                }
+            }
+            if (threads.empty())
+                return Sequential(block);
+            last = Report(block, blocks);
+        }
+        if (error_)
+            std::rethrow_exception(error_);
+        return last;
+    }
+
+  private:
+    void EvaluateBlock(int first, int last) {
+        kernel_.Evaluate(
+            periods_.subspan(static_cast<size_t>(first), static_cast<size_t>(last - first)),
+            values_.subspan(static_cast<size_t>(first), static_cast<size_t>(last - first)));
+    }
+
+    void Work(int block, int blocks) {
+        const int n = static_cast<int>(periods_.size());
+        while (!stop_) {
+            const int b = next_++;
+            if (b >= blocks)
+                return;
+            try {
+                EvaluateBlock(b * block, std::min(n, (b + 1) * block));
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!error_)
+                    error_ = std::current_exception();
+                stop_ = true;
+                ready_.notify_all();
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            done_[static_cast<size_t>(b)] = 1;
+            ready_.notify_all();
+        }
+    }
+
+    // The calling thread's part: waits for each block in turn and reports its trials.
+    int Report(int block, int blocks) {
+        const int n = static_cast<int>(periods_.size());
+        for (int b = 0; b < blocks; ++b) {
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return done_[static_cast<size_t>(b)] != 0 || error_; });
+                if (error_)
+                    return -1;
+            }
+            for (int i = b * block; i < std::min(n, (b + 1) * block); ++i)
+                if (progress_.Step(i))
+                    return i;
+        }
+        return n - 1;
+    }
+
+    const PeriodKernel& kernel_;
+    std::span<const double> periods_;
+    std::span<float> values_;
+    SearchProgress& progress_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<char> done_;
+    std::exception_ptr error_;
+};
+
+int WorkerCount(const SearchOptions& options) {
+    if (options.threads > 0)
+        return options.threads;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+std::span<const PeriodAlgorithm> PeriodAlgorithms() {
+    return kAlgorithms;
+}
+
+std::string AlgorithmTitle(int algorithm, std::string_view parameter) {
+    if (!ValidAlgorithm(algorithm))
+        return {};
+    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(algorithm)];
+    std::string title = a.name;
+    if (a.parameterLabel != nullptr) {
+        title += " (";
+        title += parameter;
+        title += ")";
+    }
+    return title;
+}
+
+TrialGrid MakeTrialGrid(float perIni, float perFin, int count) {
+    TrialGrid grid;
+    grid.start = perIni;
+    grid.count = count;
+    if (count > 0)
+        grid.step = (static_cast<double>(perFin) - static_cast<double>(perIni)) / count;
+    return grid;
+}
+
+std::string SearchRefusal(std::span<const ObsPoint> observations, const SearchRequest& request) {
+    if (!ValidAlgorithm(request.algorithm))
+        return "Método de búsqueda de periodo desconocido.";
+    if (request.points < 1)
+        return "El número de puntos de la búsqueda debe ser al menos 1.";
+    if (observations.empty())
+        return "La serie no tiene observaciones.";
+    // The grid is linear, so its extreme trial periods are its first and its last.
+    const TrialGrid grid = MakeTrialGrid(request.perIni, request.perFin, request.points);
+    const double first = grid.Period(0);
+    const double last = grid.Period(grid.count - 1);
+    const double shortest = std::min(first, last);
+    if (!(shortest > 0.0) || !std::isfinite(first) || !std::isfinite(last))
+        return "Los periodos de prueba deben ser números mayores que 0.";
+    double largestTime = 0.0;
+    for (const ObsPoint& o : observations) {
+        if (!std::isfinite(o.time) || !std::isfinite(o.magnitude))
+            return "La serie contiene tiempos o magnitudes que no son números (inf o nan).";
+        largestTime = std::max(largestTime, std::fabs(o.time));
+    }
+    if (!std::isfinite(largestTime / shortest))
+        return "Los tiempos de la serie son demasiado grandes para los periodos de prueba.";
+    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(request.algorithm)];
+    if (a.checkParameter != nullptr)
+        return a.checkParameter(request.parameter);
+    return {};
+}
+
+SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchRequest& request,
+                            SearchProgress& progress, const SearchOptions& options) {
+    SearchOutcome outcome;
+    outcome.title = AlgorithmTitle(request.algorithm, request.parameter);
+    outcome.failure = SearchRefusal(observations, request);
+    if (!outcome.failure.empty())
+        return outcome;
+    const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(request.algorithm)];
+    const TrialGrid grid = MakeTrialGrid(request.perIni, request.perFin, request.points);
+    const size_t n = static_cast<size_t>(grid.count);
+    try {
+        std::vector<double> periods(n);
+        for (int i = 0; i < grid.count; ++i)
+            periods[static_cast<size_t>(i)] = grid.Period(i);
+        std::vector<float> values(n);
+        const std::unique_ptr<PeriodKernel> kernel =
+            algorithm.makeKernel(observations, request.parameter);
+
+        progress.Begin(kSearchCaption, outcome.title, grid.count);
+        struct EndGuard {
+            SearchProgress& progress;
+            ~EndGuard() { progress.End(); }
+        } endGuard{progress};
+
+        // Small searches are not worth starting threads for.
+        const int workers =
+            n * observations.size() < (1u << 17) ? 1 : std::min(WorkerCount(options), grid.count);
+        const int block = BlockSize(kernel->Lanes(), observations.size(), grid.count, workers);
+        SearchRun run(*kernel, periods, values, progress);
+        const int last = workers <= 1 ? run.Sequential(block) : run.Parallel(block, workers);
+
+        outcome.points.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            GraphPoint& p = outcome.points[i];
+            p.x = periods[i];
+            p.y = values[std::min(i, static_cast<size_t>(last))];
+        }
+        if (last < grid.count - 1)
+            outcome.cancelledAt = last;
+    } catch (const std::bad_alloc&) {
+        outcome.points.clear();
+        outcome.failure = kNoMemoryMessage;
+    }
+    return outcome;
+}
+
+}  // namespace qel

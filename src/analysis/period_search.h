@@ -1,0 +1,87 @@
+// The period search: the table of period statistics, the grid of trial periods, and the search
+// that evaluates a statistic over the grid on worker threads while the calling thread reports
+// progress in order and may cancel.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/period_statistic.h"
+#include "series/obs_series.h"
+
+namespace qel {
+
+struct PeriodAlgorithm {
+    PeriodStatistic statistic;
+    const char* name;            // the text of the algorithm list
+    const char* parameterLabel;  // the caption of the parameter field; nullptr when none
+    PeriodKernelFactory makeKernel;
+    // nullptr, or the refusal of a parameter the statistic cannot search with in reasonable
+    // time and memory (empty text when it can).
+    std::string (*checkParameter)(std::string_view parameter);
+};
+
+// The algorithms in the order of the search dialog's list; "PerAlg" indexes it.
+std::span<const PeriodAlgorithm> PeriodAlgorithms();
+
+inline constexpr const char* kSearchCaption = "Busqueda de Periodo";
+
+// The algorithm's name, followed by " (parameter)" when it takes a parameter; empty for an
+// index outside the table.
+std::string AlgorithmTitle(int algorithm, std::string_view parameter);
+
+// Trial period i is start + i * step in double precision, from the single-precision settings:
+// the grid starts at the first trial period and stops one step short of the end.
+struct TrialGrid {
+    double start = 0.0;
+    double step = 0.0;
+    int count = 0;
+    double Period(int i) const { return start + static_cast<double>(i) * step; }
+};
+TrialGrid MakeTrialGrid(float perIni, float perFin, int count);
+
+// How a search tells its progress and learns of a cancellation. Every call comes from the thread
+// that called SearchPeriods.
+class SearchProgress {
+  public:
+    virtual ~SearchProgress() = default;
+    virtual void Begin(const std::string& caption, const std::string& text, int steps) = 0;
+    // Trial index is done (indices come in order from 0); true asks the search to stop.
+    virtual bool Step(int index) = 0;
+    virtual void End() = 0;
+};
+
+// The five search settings.
+struct SearchRequest {
+    float perIni = 0.1f;
+    float perFin = 10.0f;
+    int points = 300;
+    int algorithm = 0;
+    std::string parameter = "5,2";
+};
+
+// Why a search cannot start (in the program's language), or empty when it can: an unknown
+// algorithm, fewer than one trial period, a trial period of 0 or less, an empty series, times or
+// magnitudes that are not finite numbers, or a parameter the statistic refuses.
+std::string SearchRefusal(std::span<const ObsPoint> observations, const SearchRequest& request);
+
+struct SearchOutcome {
+    std::string title;               // the algorithm title
+    std::vector<GraphPoint> points;  // one per trial period; empty when the search did not run
+    std::string failure;             // why the search did not run; empty when it ran
+    int cancelledAt = -1;            // the last computed trial after a cancellation, else -1
+};
+
+struct SearchOptions {
+    int threads = 0;  // worker threads; 0: one per core; 1: everything on the calling thread
+};
+
+// Evaluates the request's statistic at every trial period. After a cancellation at trial c the
+// later points keep their trial period and take the statistic of trial c. The numbers do not
+// depend on the number of threads.
+SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchRequest& request,
+                            SearchProgress& progress, const SearchOptions& options = {});
+
+}  // namespace qel

@@ -1,0 +1,385 @@
+// Polygonal length and phase dispersion: the plain functions and their prepared kernels.
+//
+// The kernels give the bits of the plain functions. They only hoist work that does not depend
+// on the period (widened magnitudes, their squares, the total variance, all summed in stored
+// order as the functions do) and evaluate several trial periods side by side, each with its own
+// sums in stored order; no sum is ever reassociated.
+#include "analysis/phase_statistics.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace qel {
+namespace {
+
+// The phase with origin at time 0; the quotient is rounded to double before floor.
+inline double Phase(double time, double period) {
+    const double x = time / period;
+    return x - std::floor(x);
+}
+
+// The standard text-to-integer reading, saturated at the int range instead of overflowing.
+int LeadingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 32);
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+// ---- Polygonal length ------------------------------------------------------------------------
+
+struct PhasePoint {
+    double phase;
+    double magnitude;
+};
+
+// Ascending phase; a phase that is not a number sorts after every other.
+inline bool PhaseLess(double a, double b) {
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+// The open line through the points in their (sorted) order, summed in single precision.
+float LineLength(std::span<const PhasePoint> points) {
+    float sum = 0.0f;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const double dm = points[i].magnitude - points[i - 1].magnitude;
+        const double dp = points[i].phase - points[i - 1].phase;
+        sum = static_cast<float>(static_cast<double>(sum) + std::sqrt(dm * dm + dp * dp));
+    }
+    // Magnitudes near the single-precision limit overflow the sum: report the longest line.
+    return std::isinf(sum) ? FLT_MAX : sum;
+}
+
+class PolygonalLengthKernel : public PeriodKernel {
+  public:
+    explicit PolygonalLengthKernel(std::span<const ObsPoint> observations) {
+        times_.reserve(observations.size());
+        magnitudes_.reserve(observations.size());
+        for (const ObsPoint& o : observations) {
+            times_.push_back(o.time);
+            magnitudes_.push_back(o.magnitude);
+        }
+    }
+
+    void Evaluate(std::span<const double> periods, std::span<float> out) const override {
+        const size_t n = times_.size();
+        if (n < 2) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            return;
+        }
+        // Half as many buckets as points: the phases of one bucket are sorted by insertion.
+        const size_t buckets = std::max<size_t>(1, n / 2);
+        std::vector<PhasePoint> sorted(n);
+        std::vector<double> phases(n);
+        std::vector<std::uint32_t> bucketOf(n);
+        std::vector<std::uint32_t> start(buckets + 1);
+        for (size_t p = 0; p < periods.size(); ++p) {
+            const double period = periods[p];
+            std::fill(start.begin(), start.end(), 0u);
+            const double scale = static_cast<double>(buckets);
+            for (size_t i = 0; i < n; ++i) {
+                const double phase = Phase(times_[i], period);
+                phases[i] = phase;
+                // Monotonic in the phase, so buckets keep the phase order; 1.0 (a tiny negative
+                // quotient) and NaN go to the last bucket.
+                const double f = std::floor(phase * scale);
+                const std::uint32_t b = f >= 0.0 && f < scale
+                                            ? static_cast<std::uint32_t>(f)
+                                            : static_cast<std::uint32_t>(f < 0.0 ? 0 : buckets - 1);
+                bucketOf[i] = b;
+                ++start[b + 1];
+            }
+            for (size_t b = 0; b < buckets; ++b)
+                start[b + 1] += start[b];
+            // A counting sort keeps the stored order within a bucket; the sorts below are stable.
+            for (size_t i = 0; i < n; ++i)
+                sorted[start[bucketOf[i]]++] = {phases[i], magnitudes_[i]};
+            size_t begin = 0;
+            for (size_t b = 0; b < buckets; ++b) {
+                const size_t end = start[b];  // after the scatter start[b] is the bucket's end
+                SortBucket(sorted.data() + begin, sorted.data() + end);
+                begin = end;
+            }
+            out[p] = LineLength(sorted);
+        }
+    }
+
+  private:
+    static void SortBucket(PhasePoint* first, PhasePoint* last) {
+        const auto less = [](const PhasePoint& a, const PhasePoint& b) {
+            return PhaseLess(a.phase, b.phase);
+        };
+        if (last - first > 32) {
+            std::stable_sort(first, last, less);
+            return;
+        }
+        for (PhasePoint* i = first + 1; i < last; ++i) {
+            const PhasePoint v = *i;
+            PhasePoint* j = i;
+            for (; j > first && less(v, *(j - 1)); --j)
+                *j = *(j - 1);
+            *j = v;
+        }
+    }
+
+    std::vector<double> times_;
+    std::vector<double> magnitudes_;
+};
+
+// ---- Phase dispersion ------------------------------------------------------------------------
+
+struct PhaseBin {
+    double sum = 0.0;
+    double squares = 0.0;
+    int count = 0;
+};
+
+// The elementary bin of a phase: floor(nb * phase) modulo nb. A phase of 1.0 lands in bin 0 as
+// the remainder says; a phase that is not a number (only from times that are not numbers) in
+// bin 0 too, so that nothing indexes outside the bins.
+inline int BinIndex(double phase, int bins) {
+    const double f = std::floor(static_cast<double>(bins) * phase);
+    return f >= 0.0 && f < static_cast<double>(bins) ? static_cast<int>(f) : 0;
+}
+
+// True when there is nothing to disperse: every magnitude equal (the total variance is 0 in
+// exact arithmetic, though its rounded value need not be).
+bool AllEqual(std::span<const ObsPoint> observations) {
+    for (const ObsPoint& o : observations)
+        if (o.magnitude != observations[0].magnitude)
+            return false;
+    return true;
+}
+
+// The total variance from the sums of the magnitudes and of their squares.
+double TotalVariance(double s, double q, long long count) {
+    if (count <= 1)
+        return 0.0;
+    return (q - s * s / static_cast<double>(count)) / static_cast<double>(count - 1);
+}
+
+// Theta from the elementary bins and the total variance.
+float Theta(const PhaseBin* bins, const PdmParameter& parameter, double variance) {
+    const int nb = parameter.bins;
+    double a = 0.0;
+    long long m = 0;
+    for (int i = 0; i < nb; ++i) {
+        long long ni = 0;
+        double si = 0.0;
+        double qi = 0.0;
+        for (int j = 0; j < parameter.covers; ++j) {
+            const PhaseBin& bin = bins[(static_cast<long long>(i) + j) % nb];
+            ni += bin.count;
+            si += bin.sum;
+            qi += bin.squares;
+        }
+        if (ni > 0)
+            a += qi - si * si / static_cast<double>(ni);
+        m += ni;
+    }
+    const double denominator = static_cast<double>(m - nb) * variance;
+    if (denominator == 0.0)
+        return kPhaseDispersionNoSignal;
+    const float theta = static_cast<float>(a / denominator);
+    return std::isfinite(theta) ? theta : kPhaseDispersionNoSignal;
+}
+
+// The evaluation with 8 trial periods side by side: each lane divides, floors and bins exactly
+// as the scalar loop does and adds to its own bins in stored order.
+constexpr int kPdmLanes = 8;
+
+__attribute__((target("avx2"))) void AccumulateBinsAvx2(const double* times,
+                                                        const double* magnitudes,
+                                                        const double* squares, size_t n,
+                                                        const double* periods, int nb,
+                                                        PhaseBin* bins) {
+    const __m256d p0 = _mm256_loadu_pd(periods);
+    const __m256d p1 = _mm256_loadu_pd(periods + 4);
+    const __m256d scale = _mm256_set1_pd(static_cast<double>(nb));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(nb - 1);
+    PhaseBin* lane[kPdmLanes];
+    for (int l = 0; l < kPdmLanes; ++l)
+        lane[l] = bins + static_cast<size_t>(l) * static_cast<size_t>(nb);
+    alignas(16) int k[kPdmLanes];
+    for (size_t i = 0; i < n; ++i) {
+        const __m256d t = _mm256_broadcast_sd(times + i);
+        const __m256d x0 = _mm256_div_pd(t, p0);
+        const __m256d x1 = _mm256_div_pd(t, p1);
+        const __m256d f0 =
+            _mm256_floor_pd(_mm256_mul_pd(scale, _mm256_sub_pd(x0, _mm256_floor_pd(x0))));
+        const __m256d f1 =
+            _mm256_floor_pd(_mm256_mul_pd(scale, _mm256_sub_pd(x1, _mm256_floor_pd(x1))));
+        __m128i k0 = _mm256_cvttpd_epi32(f0);
+        __m128i k1 = _mm256_cvttpd_epi32(f1);
+        // Out of range (nb itself, or NaN converted to INT_MIN) is bin 0, as in BinIndex.
+        k0 =
+            _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(k0, zero), _mm_cmpgt_epi32(k0, top)), k0);
+        k1 =
+            _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(k1, zero), _mm_cmpgt_epi32(k1, top)), k1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), k0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(k + 4), k1);
+        const double m = magnitudes[i];
+        const double q = squares[i];
+        for (int l = 0; l < kPdmLanes; ++l) {
+            PhaseBin& bin = lane[l][k[l]];
+            ++bin.count;
+            bin.sum += m;
+            bin.squares += q;
+        }
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+class PhaseDispersionKernel : public PeriodKernel {
+  public:
+    PhaseDispersionKernel(std::span<const ObsPoint> observations, std::string_view parameter)
+        : parameter_(ParsePdmParameter(parameter)) {
+        noSignal_ = parameter_.bins < 1 || AllEqual(observations);
+        if (noSignal_)
+            return;
+        double s = 0.0;
+        double q = 0.0;
+        for (const ObsPoint& o : observations) {
+            const double m = o.magnitude;
+            times_.push_back(o.time);
+            magnitudes_.push_back(m);
+            squares_.push_back(m * m);
+            s += m;
+            q += m * m;
+        }
+        variance_ = TotalVariance(s, q, static_cast<long long>(observations.size()));
+        noSignal_ = !(variance_ > 0.0);
+    }
+
+    int Lanes() const override { return WideBins() ? kPdmLanes : 1; }
+
+    void Evaluate(std::span<const double> periods, std::span<float> out) const override {
+        if (noSignal_) {
+            std::fill(out.begin(), out.end(), kPhaseDispersionNoSignal);
+            return;
+        }
+        const size_t nb = static_cast<size_t>(parameter_.bins);
+        size_t p = 0;
+        if (WideBins() && HasAvx2() && periods.size() >= kPdmLanes) {
+            std::vector<PhaseBin> bins(kPdmLanes * nb);
+            for (; p + kPdmLanes <= periods.size(); p += kPdmLanes) {
+                std::fill(bins.begin(), bins.end(), PhaseBin{});
+                AccumulateBinsAvx2(times_.data(), magnitudes_.data(), squares_.data(),
+                                   times_.size(), periods.data() + p, parameter_.bins, bins.data());
+                for (int l = 0; l < kPdmLanes; ++l)
+                    out[p + l] = Theta(bins.data() + l * nb, parameter_, variance_);
+            }
+        }
+        if (p == periods.size())
+            return;
+        std::vector<PhaseBin> bins(nb);
+        for (; p < periods.size(); ++p) {
+            std::fill(bins.begin(), bins.end(), PhaseBin{});
+            for (size_t i = 0; i < times_.size(); ++i) {
+                PhaseBin& bin = bins[BinIndex(Phase(times_[i], periods[p]), parameter_.bins)];
+                ++bin.count;
+                bin.sum += magnitudes_[i];
+                bin.squares += squares_[i];
+            }
+            out[p] = Theta(bins.data(), parameter_, variance_);
+        }
+    }
+
+  private:
+    // Side-by-side lanes only while their bins stay small beside the data.
+    bool WideBins() const { return parameter_.bins <= 4096; }
+
+    PdmParameter parameter_;
+    bool noSignal_ = false;
+    double variance_ = 0.0;
+    std::vector<double> times_;
+    std::vector<double> magnitudes_;
+    std::vector<double> squares_;
+};
+
+}  // namespace
+
+PdmParameter ParsePdmParameter(std::string_view text) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return {LeadingInt(text), 1};
+    return {LeadingInt(text.substr(0, comma)), LeadingInt(text.substr(comma + 1))};
+}
+
+std::string PhaseDispersionParameterRefusal(std::string_view text) {
+    const PdmParameter p = ParsePdmParameter(text);
+    constexpr long long kMaxBins = 1000000;
+    constexpr long long kMaxCoverWork = 100000000;
+    if (p.bins > kMaxBins || static_cast<long long>(p.bins) * std::max(p.covers, 0) > kMaxCoverWork)
+        return "El parámetro de PDM pide demasiados bins.";
+    return {};
+}
+
+float PolygonalLength(double period, std::span<const ObsPoint> observations,
+                      std::string_view /*parameter*/) {
+    std::vector<PhasePoint> points;
+    points.reserve(observations.size());
+    for (const ObsPoint& o : observations)
+        points.push_back({Phase(o.time, period), o.magnitude});
+    // Equal phases are frequent (rounded times and periods); keeping their stored order makes
+    // the length the same on every run.
+    std::stable_sort(points.begin(), points.end(), [](const PhasePoint& a, const PhasePoint& b) {
+        return PhaseLess(a.phase, b.phase);
+    });
+    return LineLength(points);
+}
+
+float PhaseDispersion(double period, std::span<const ObsPoint> observations,
+                      std::string_view parameter) {
+    const PdmParameter p = ParsePdmParameter(parameter);
+    if (p.bins < 1 || AllEqual(observations))
+        return kPhaseDispersionNoSignal;
+    std::vector<PhaseBin> bins(static_cast<size_t>(p.bins));
+    double s = 0.0;
+    double q = 0.0;
+    long long count = 0;
+    for (const ObsPoint& o : observations) {
+        const double m = o.magnitude;
+        PhaseBin& bin = bins[BinIndex(Phase(o.time, period), p.bins)];
+        ++bin.count;
+        bin.sum += m;
+        bin.squares += m * m;
+        s += m;
+        q += m * m;
+        ++count;
+    }
+    const double variance = TotalVariance(s, q, count);
+    if (!(variance > 0.0))
+        return kPhaseDispersionNoSignal;
+    return Theta(bins.data(), p, variance);
+}
+
+std::unique_ptr<PeriodKernel> MakePolygonalLengthKernel(std::span<const ObsPoint> observations,
+                                                        std::string_view /*parameter*/) {
+    return std::make_unique<PolygonalLengthKernel>(observations);
+}
+
+std::unique_ptr<PeriodKernel> MakePhaseDispersionKernel(std::span<const ObsPoint> observations,
+                                                        std::string_view parameter) {
+    return std::make_unique<PhaseDispersionKernel>(observations, parameter);
+}
+
+}  // namespace qel
