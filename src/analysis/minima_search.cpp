@@ -83,9 +83,7 @@ std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
                     faintest = j;
                 ++j;
             }
-            // Widened, so that an extreme minPoints cannot overflow the comparison.
-            const long long k = minPoints;
-            if (faintest - i >= k && j - faintest >= k)
+            if (faintest - i >= minPoints && j - faintest >= minPoints)
                 runs.push_back(MinimaRun{i, j, faintest});
             i = j + 1;
         }
