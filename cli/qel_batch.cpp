@@ -20,6 +20,8 @@ std::vector<Command> AllCommands() {
         all.push_back(c);
     for (Command& c : SearchCommands())
         all.push_back(c);
+    for (Command& c : OperationsCommands())
+        all.push_back(c);
     return all;
 }
 

@@ -1,0 +1,407 @@
+// qel-batch commands on light curves: statistics, phases, the series operations, merging
+// and the conditional multiple mean.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "analysis/phase.h"
+#include "analysis/series_combine.h"
+#include "analysis/series_operations.h"
+#include "analysis/sigma_clip.h"
+#include "cli/batch.h"
+#include "platform/cformat.h"
+#include "series/textfile.h"
+
+namespace qel::batch {
+namespace {
+
+constexpr const char* kNoResultMessage = "La operación no ha dado ningún punto";
+constexpr const char* kTooFewMessage = "Se necesitan al menos dos observaciones";
+constexpr const char* kZeroPeriodMessage = "El periodo no puede ser 0";
+
+// The words of a command line split into file names and options. Options are "--name value",
+// "--name=value" or a flag "--name"; "-o" is "--output"; "--" ends the options.
+class Options {
+  public:
+    Options(const Args& args, std::initializer_list<std::string_view> valued,
+            std::initializer_list<std::string_view> flags) {
+        bool optionsEnd = false;
+        for (size_t i = 0; i < args.size() && error_.empty(); ++i) {
+            std::string word = args[i];
+            if (optionsEnd || word.size() < 2 || word[0] != '-') {
+                files_.push_back(word);
+                continue;
+            }
+            if (word == "--") {
+                optionsEnd = true;
+                continue;
+            }
+            if (word == "-o")
+                word = "--output";
+            std::optional<std::string> inlineValue;
+            if (const size_t eq = word.find('='); eq != std::string::npos) {
+                inlineValue = word.substr(eq + 1);
+                word.resize(eq);
+            }
+            const std::string_view name = std::string_view(word).substr(2);
+            if (Contains(flags, name) && !inlineValue) {
+                flags_.emplace_back(name);
+            } else if (Contains(valued, name)) {
+                if (inlineValue) {
+                    values_.emplace_back(name, *inlineValue);
+                } else if (i + 1 < args.size()) {
+                    values_.emplace_back(name, args[++i]);
+                } else {
+                    error_ = "option " + word + " needs a value";
+                }
+            } else {
+                error_ = "unknown option " + args[i];
+            }
+        }
+    }
+
+    const std::string& Error() const { return error_; }
+    const std::vector<std::string>& Files() const { return files_; }
+    bool Flag(std::string_view name) const { return Contains(flags_, name); }
+
+    const std::string* Value(std::string_view name) const {
+        const std::string* found = nullptr;
+        for (const auto& [n, v] : values_)
+            if (n == name)
+                found = &v;  // the last one given wins
+        return found;
+    }
+
+    // Each reads the option into value when it was given (and keeps value when not); false
+    // after a text that is not a finite number of that kind, with the error set.
+    template <typename Number>
+    bool Read(std::string_view name, Number& value) {
+        const std::string* text = Value(name);
+        if (text == nullptr)
+            return true;
+        std::string_view t = *text;
+        if (!t.empty() && t[0] == '+')
+            t.remove_prefix(1);
+        Number parsed{};
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), parsed);
+        bool ok = ec == std::errc() && end == t.data() + t.size() && !t.empty();
+        if constexpr (std::is_floating_point_v<Number>)
+            ok = ok && std::isfinite(parsed);
+        if (!ok) {
+            error_ = "--" + std::string(name) + " needs a " +
+                     (std::is_floating_point_v<Number> ? "number" : "whole number") + ", not " +
+                     *text;
+            return false;
+        }
+        value = parsed;
+        return true;
+    }
+
+  private:
+    template <typename List>
+    static bool Contains(const List& list, std::string_view name) {
+        for (const auto& item : list)
+            if (item == name)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> files_;
+    std::vector<std::pair<std::string, std::string>> values_;
+    std::vector<std::string> flags_;
+    std::string error_;
+};
+
+// Passes messages on to the console and counts them, so a command knows whether an operation
+// already said why it gave nothing. A caption is printed before its text.
+class CountingUi : public UiServices {
+  public:
+    explicit CountingUi(UiServices& inner) : inner_(inner) {}
+    Answer Message(const std::string& text, Icon icon, Buttons buttons) override {
+        ++shown;
+        return inner_.Message(text, icon, buttons);
+    }
+    Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
+                            Buttons buttons) override {
+        ++shown;
+        return inner_.Message(caption + ": " + text, icon, buttons);
+    }
+    void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
+    void EndWaitCursor() override { inner_.EndWaitCursor(); }
+    void SetStatusText(const std::string& text) override { inner_.SetStatusText(text); }
+    int shown = 0;
+
+  private:
+    UiServices& inner_;
+};
+
+// Reads an observation file as the program opens it; a failure has been reported. origin, when
+// given, receives the document's ephemeris origin (the smallest time).
+bool Load(const std::string& path, ObsSeries& series, Context& context, double* origin = nullptr) {
+    double smallest = 0.0;
+    const int failures = context.ui.failures;
+    const bool read = ReadObservations(path, series, smallest, context.ui);
+    if (origin != nullptr)
+        *origin = smallest;
+    if (!read || context.ui.failures != failures) {
+        std::fprintf(stderr, "qel-batch: %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<GraphPoint> GraphPointsOf(const ObsSeries& series) {
+    std::vector<GraphPoint> points;
+    series.FillGraphPoints(points);
+    return points;
+}
+
+// Writes the points as an observation file: to the --output file through the program's
+// writer, else to standard output with the same lines.
+int Deliver(const std::vector<GraphPoint>& points, const Options& options, Context& context) {
+    if (points.empty()) {
+        context.ui.Stop(kNoResultMessage);
+        return 1;
+    }
+    if (const std::string* out = options.Value("output"))
+        return WriteGraphPoints(*out, points, context.ui) ? 0 : 1;
+    std::string text;
+    char line[kMaxObservationLine];
+    for (const GraphPoint& p : points) {
+        size_t n = FormatObservationLine(line, p.x, static_cast<double>(p.y));
+        line[n - 2] = '\n';  // a text stream on this platform ends lines with a line feed
+        text.append(line, n - 1);
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Stats(const Args& args, Context& context) {
+    Options options(args, {"sigmas", "iter"}, {});
+    float k = context.settings.estNumSigmas;
+    int maxIter = context.settings.estMaxIter;
+    if (!options.Read("sigmas", k) || !options.Read("iter", maxIter) || !options.Error().empty())
+        return UsageError(options.Error());
+    if (options.Files().size() != 1)
+        return UsageError("stats takes one observation file");
+    ObsSeries series;
+    if (!Load(options.Files()[0], series, context))
+        return 1;
+    std::vector<float> magnitudes;
+    magnitudes.reserve(static_cast<size_t>(series.Count()));
+    for (const ObsPoint& p : series.Points())
+        magnitudes.push_back(p.magnitude);
+    const std::optional<ClippedStats> stats = SigmaClip(magnitudes, k, maxIter);
+    if (!stats) {
+        context.ui.Stop(kTooFewMessage);
+        return 1;
+    }
+    std::fputs(Format("%f %f %d\n", static_cast<double>(stats->mean),
+                      static_cast<double>(stats->sd), stats->excluded.value_or(0))
+                   .c_str(),
+               stdout);
+    return 0;
+}
+
+int Fold(const Args& args, Context& context) {
+    Options options(args, {"origin", "period", "output"}, {});
+    double origin = 0.0;
+    float period = 0.0f;
+    if (!options.Read("origin", origin) || !options.Read("period", period) ||
+        !options.Error().empty())
+        return UsageError(options.Error());
+    if (options.Files().size() != 1)
+        return UsageError("fold takes one observation file");
+    if (options.Value("period") == nullptr)
+        return UsageError("fold needs --period");
+    ObsSeries series;
+    double smallest = 0.0;
+    if (!Load(options.Files()[0], series, context, &smallest))
+        return 1;
+    if (period == 0.0f) {
+        context.ui.Stop(kZeroPeriodMessage);
+        return 1;
+    }
+    // Without --origin the document's own origin: the smallest time read.
+    if (options.Value("origin") == nullptr)
+        origin = smallest;
+    return Deliver(FoldPhases(series.Points(), origin, period), options, context);
+}
+
+// Runs entry `index` of the operation table on one or two files.
+int Operate(int index, const Options& options, OperationParameters& parameters, Context& context) {
+    SeriesOperationTable table;
+    const SeriesOperation& entry = table[index];
+    if (options.Files().size() != static_cast<size_t>(entry.operandCount))
+        return UsageError(
+            std::string(entry.shortName) + " takes " +
+            (entry.operandCount == 2 ? "two observation files" : "one observation file"));
+    ObsSeries first;
+    ObsSeries second;
+    if (!Load(options.Files()[0], first, context))
+        return 1;
+    if (entry.operandCount == 2 && !Load(options.Files()[1], second, context))
+        return 1;
+    CountingUi ui(context.ui);
+    OperationContext operationContext{parameters, ui};
+    const std::vector<GraphPoint> gr1 = GraphPointsOf(first);
+    const std::vector<GraphPoint> gr2 = GraphPointsOf(second);
+    const std::vector<GraphPoint> result = table.Run(index, gr1, gr2, operationContext);
+    // An operation that explained why it gave nothing needs no second message.
+    if (result.empty() && ui.shown > 0)
+        return 1;
+    return Deliver(result, options, context);
+}
+
+int Average(const Args& args, Context& context) {
+    Options options(args, {"points", "window", "output"}, {"phase", "no-phase"});
+    AverageValues values{context.settings.promPuntos, context.settings.promVentana,
+                         context.settings.promPeriodica};
+    if (!options.Read("points", values.points) || !options.Read("window", values.window) ||
+        !options.Error().empty())
+        return UsageError(options.Error());
+    if (options.Flag("phase") && options.Flag("no-phase"))
+        return UsageError("--phase and --no-phase exclude each other");
+    if (options.Flag("phase"))
+        values.phaseCurve = true;
+    if (options.Flag("no-phase"))
+        values.phaseCurve = false;
+    FixedOperationParameters parameters;
+    parameters.average = values;
+    return Operate(1, options, parameters, context);
+}
+
+int Scale(const Args& args, Context& context) {
+    Options options(args, {"x-constant", "x-scale", "y-constant", "y-scale", "output"}, {});
+    CorrectionFactors f;
+    if (!options.Read("x-constant", f.xConstant) || !options.Read("x-scale", f.xScale) ||
+        !options.Read("y-constant", f.yConstant) || !options.Read("y-scale", f.yScale) ||
+        !options.Error().empty())
+        return UsageError(options.Error());
+    FixedOperationParameters parameters;
+    parameters.correction = f;
+    return Operate(2, options, parameters, context);
+}
+
+int SimpleOperation(int index, const Args& args, Context& context) {
+    Options options(args, {"output"}, {});
+    if (!options.Error().empty())
+        return UsageError(options.Error());
+    FixedOperationParameters parameters;
+    return Operate(index, options, parameters, context);
+}
+
+int Difference(const Args& args, Context& context) {
+    return SimpleOperation(0, args, context);
+}
+int Magnitude(const Args& args, Context& context) {
+    return SimpleOperation(3, args, context);
+}
+int Luminosity(const Args& args, Context& context) {
+    return SimpleOperation(4, args, context);
+}
+
+int Merge(const Args& args, Context& context) {
+    Options options(args, {"output"}, {});
+    if (!options.Error().empty())
+        return UsageError(options.Error());
+    if (options.Files().empty())
+        return UsageError("merge takes one or more observation files");
+    std::vector<ObsSeries> series(options.Files().size());
+    std::vector<std::span<const ObsPoint>> spans;
+    for (size_t i = 0; i < series.size(); ++i) {
+        if (!Load(options.Files()[i], series[i], context))
+            return 1;
+        spans.push_back(series[i].Points());
+    }
+    return Deliver(AccumulateSeries(spans), options, context);
+}
+
+int ConditionalMean(const Args& args, Context& context) {
+    Options options(args, {"sigmas", "iter", "output"}, {"all-curves"});
+    ConditionalMeanOptions mean{context.settings.estMaxIter, context.settings.estNumSigmas,
+                                options.Flag("all-curves")};
+    if (!options.Read("sigmas", mean.k) || !options.Read("iter", mean.maxIter) ||
+        !options.Error().empty())
+        return UsageError(options.Error());
+    const std::vector<std::string>& files = options.Files();
+    if (files.empty() || files.size() % 2 != 0)
+        return UsageError("cmean takes pairs of files: VARIABLE FILTER [VARIABLE FILTER ...]");
+    std::vector<ObsSeries> series(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!Load(files[i], series[i], context))
+            return 1;
+    std::vector<CurvePair> pairs;
+    for (size_t i = 0; i < files.size(); i += 2)
+        pairs.push_back({series[i].Points(), series[i + 1].Points()});
+    if (const int bad = FirstShortFilter(pairs); bad >= 0) {
+        const std::string title =
+            std::filesystem::path(files[static_cast<size_t>(bad) * 2 + 1]).filename().string();
+        context.ui.Stop(ShortFilterMessage(title));
+        return 1;
+    }
+    // As the command does: the curves in time order first, then their statistics.
+    for (ObsSeries& s : series)
+        s.SortByTime();
+    pairs.clear();
+    for (size_t i = 0; i < files.size(); i += 2)
+        pairs.push_back({series[i].Points(), series[i + 1].Points()});
+    return Deliver(ConditionalMultipleMean(pairs, mean).points, options, context);
+}
+
+}  // namespace
+
+std::vector<Command> OperationsCommands() {
+    return {
+        {"stats",
+         "  stats FILE [--sigmas K] [--iter N]\n"
+         "      Mean, standard deviation and number of excluded points of the magnitudes with\n"
+         "      iterative sigma clipping, as \"%f %f %d\" (defaults: EstNumSigmas, EstMaxIter).",
+         Stats},
+        {"fold",
+         "  fold FILE --period P [--origin T0] [-o OUT]\n"
+         "      Phase diagram: \"%lf %lf\" lines of phase and magnitude sorted by phase. The\n"
+         "      period is kept in single precision, as the phase window keeps it; the origin\n"
+         "      defaults to the smallest time of the file.",
+         Fold},
+        {"average",
+         "  average FILE [--points M] [--window W] [--phase | --no-phase] [-o OUT]\n"
+         "      Moving average on a grid of M points with window W, over the phases [0, 1) or\n"
+         "      over the time extent (defaults: PromPuntos, PromVentana, PromPeriodica).",
+         Average},
+        {"scale",
+         "  scale FILE [--x-constant C] [--x-scale S] [--y-constant C] [--y-scale S] [-o OUT]\n"
+         "      Linear correction: x * Sx + Cx, y * Sy + Cy (defaults 0 and 1).",
+         Scale},
+        {"magnitude",
+         "  magnitude FILE [-o OUT]\n"
+         "      Magnitudes -2.5 log10(y) of fluxes; fluxes of 0 or below are left out.",
+         Magnitude},
+        {"luminosity",
+         "  luminosity FILE [-o OUT]\n"
+         "      Fluxes 10^(-0.4 y) of magnitudes, the brightest scaled to 1.",
+         Luminosity},
+        {"difference",
+         "  difference FILE1 FILE2 [-o OUT]\n"
+         "      FILE1 minus FILE2 interpolated at the times of FILE1 (the ends joined one unit\n"
+         "      apart, as for a phase curve).",
+         Difference},
+        {"merge",
+         "  merge FILE... [-o OUT]\n"
+         "      The observations of every file, one file after the other.",
+         Merge},
+        {"cmean",
+         "  cmean VARIABLE FILTER [VARIABLE FILTER ...] [--sigmas K] [--iter N] [--all-curves]\n"
+         "        [-o OUT]\n"
+         "      Conditional multiple mean: at every time, the mean over the pairs of the\n"
+         "      variable's magnitude plus its filter's clipped mean, where the filter lies within\n"
+         "      K deviations of that mean; --all-curves keeps only times where every pair counts\n"
+         "      (defaults: EstNumSigmas, EstMaxIter).",
+         ConditionalMean},
+    };
+}
+
+}  // namespace qel::batch

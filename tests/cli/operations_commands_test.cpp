@@ -1,0 +1,265 @@
+// qel-batch stats, fold, the series operations, merge and cmean, run as the built program.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct BatchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs qel-batch with the words given (already quoted for the shell), its profile in dir.
+BatchRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
+    const std::string out = dir.File("stdout"), err = dir.File("stderr");
+    const std::string command = "QEL_PROFILE='" + dir.File("QEL.INI") + "' " + env + " '" +
+                                QEL_BATCH + "' " + words + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    BatchRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+std::string Q(const std::string& path) {
+    return "'" + path + "'";
+}
+
+struct Files : ::testing::Test {
+    TempDir dir;
+    std::string Make(const std::string& name, const std::string& text) {
+        const std::string path = dir.File(name);
+        WriteFile(path, text);
+        return path;
+    }
+};
+
+using BatchStats = Files;
+using BatchFold = Files;
+using BatchOperations = Files;
+using BatchCombine = Files;
+
+TEST_F(BatchStats, PrintsTheClippedMeanDeviationAndExclusions) {
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+        text += "245000" + std::to_string(i) + ".5 10.0\n";
+    text += "2450009.5 20.0\n";
+    const std::string in = Make("in.djm", text);
+
+    BatchRun r = Batch(dir, "stats " + Q(in) + " --sigmas 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "10.000000 0.000000 1\n");
+    // Without clipping the excluded count is the dialog's 0.
+    r = Batch(dir, "stats " + Q(in) + " --sigmas 1 --iter 1", "LC_ALL=es_ES.UTF-8");
+    EXPECT_EQ(r.out, "11.000000 3.162278 0\n");
+    // Defaults come from the profile.
+    WriteFile(dir.File("QEL.INI"), "[General]\r\nEstNumSigmas=1.000000\r\nEstMaxIter=100\r\n");
+    r = Batch(dir, "stats " + Q(in));
+    EXPECT_EQ(r.out, "10.000000 0.000000 1\n");
+    WriteFile(dir.File("QEL.INI"), "[General]\r\nEstNumSigmas=3.000000\r\nEstMaxIter=1\r\n");
+    r = Batch(dir, "stats " + Q(in));
+    EXPECT_EQ(r.out, "11.000000 3.162278 0\n");
+}
+
+TEST_F(BatchStats, RefusesWhatItCannotCompute) {
+    const std::string one = Make("one.djm", "2450000.5 10.0\n");
+    struct Case {
+        std::string words;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"stats " + Q(one), 1, "qel-batch: Se necesitan al menos dos observaciones\n"},
+        {"stats " + Q(dir.File("missing.djm")), 1, "Failed to open document."},
+        {"stats " + Q(one) + " --sigmas x", 2, "--sigmas needs a number, not x"},
+        {"stats " + Q(one) + " --sigmas nan", 2, "--sigmas needs a number"},
+        {"stats " + Q(one) + " --iter 2.5", 2, "--iter needs a whole number"},
+        {"stats " + Q(one) + " --iter", 2, "option --iter needs a value"},
+        {"stats " + Q(one) + " " + Q(one), 2, "stats takes one observation file"},
+        {"stats --bogus", 2, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = Batch(dir, c.words);
+        EXPECT_EQ(r.status, c.status) << c.words;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.words << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.words;
+    }
+}
+
+TEST_F(BatchFold, WritesPhaseAndMagnitudeSortedByPhase) {
+    const std::string in =
+        Make("in.djm", "# a header\n2450000.75 11.0\n2450001.25 12.0\n2450002.5 13.0\n");
+    const std::string expected = "0.250000 12.000000\n0.500000 13.000000\n0.750000 11.000000\n";
+    BatchRun r = Batch(dir, "fold " + Q(in) + " --origin 2450000 --period 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    // The origin defaults to the smallest time, as in a new document.
+    r = Batch(dir, "fold " + Q(in) + " --period=0.5", "LC_ALL=es_ES.UTF-8");
+    EXPECT_EQ(r.out, "0.000000 11.000000\n0.000000 12.000000\n0.500000 13.000000\n");
+
+    const std::string out = dir.File("phases.djm");
+    r = Batch(dir, "fold " + Q(in) + " --origin 2450000 --period 1 -o " + Q(out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(out), "0.250000 12.000000\r\n0.500000 13.000000\r\n0.750000 11.000000\r\n");
+}
+
+TEST_F(BatchFold, AZeroOrMissingPeriodWritesNothing) {
+    const std::string in = Make("in.djm", "2450000.75 11.0\n2450001.25 12.0\n");
+    const std::string out = dir.File("phases.djm");
+    BatchRun r = Batch(dir, "fold " + Q(in) + " --period 0 -o " + Q(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qel-batch: El periodo no puede ser 0\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    r = Batch(dir, "fold " + Q(in) + " -o " + Q(out));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(BatchOperations, EachOperationWritesItsSeries) {
+    const std::string curve = Make("c.djm", "0.2 10.0\n0.4 12.0\n0.6 11.0\n");
+    const std::string other = Make("o.djm", "0.6 1.0\n0.2 1.0\n");
+    const std::string flux = Make("f.djm", "1 1.0\n2 0.1\n3 0.0\n4 100\n");
+    struct Case {
+        std::string words;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"difference " + Q(curve) + " " + Q(curve),
+         "0.200000 0.000000\n0.400000 0.000000\n0.600000 0.000000\n"},
+        {"difference " + Q(curve) + " " + Q(other),
+         "0.200000 9.000000\n0.400000 11.000000\n0.600000 10.000000\n"},
+        {"scale " + Q(curve) + " --x-constant -0.2 --x-scale 10 --y-constant 1 --y-scale -1",
+         "1.800000 -9.000000\n3.800000 -11.000000\n5.800000 -10.000000\n"},
+        {"scale " + Q(curve), "0.200000 10.000000\n0.400000 12.000000\n0.600000 11.000000\n"},
+        {"luminosity " + Q(curve), "0.200000 1.000000\n0.400000 0.158489\n0.600000 0.398107\n"},
+        // The flux of 0 has no magnitude and is left out.
+        {"magnitude " + Q(flux), "1.000000 -0.000000\n2.000000 2.500000\n4.000000 -5.000000\n"},
+        {"average " + Q(curve) + " --points 2 --window 0.5 --phase",
+         "0.000000 10.000000\n0.500000 11.500000\n"},
+        {"average " + Q(curve) + " --points 2 --window 0.25 --no-phase",
+         "0.200000 10.000000\n0.400000 12.000000\n"},
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = Batch(dir, c.words, "LC_ALL=es_ES.UTF-8");
+        EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.words;
+        EXPECT_EQ(r.err, "") << c.words;
+    }
+}
+
+TEST_F(BatchOperations, AverageDefaultsComeFromTheProfile) {
+    const std::string curve = Make("c.djm", "0.2 10.0\n0.4 12.0\n0.6 11.0\n");
+    WriteFile(dir.File("QEL.INI"),
+              "[General]\r\nPromPuntos=2\r\nPromVentana=0.250000\r\nPromPeriodica=0\r\n");
+    const BatchRun r = Batch(dir, "average " + Q(curve));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0.200000 10.000000\n0.400000 12.000000\n");
+    // The command line does not rewrite the profile.
+    EXPECT_EQ(ReadFile(dir.File("QEL.INI")),
+              "[General]\r\nPromPuntos=2\r\nPromVentana=0.250000\r\nPromPeriodica=0\r\n");
+}
+
+TEST_F(BatchOperations, FailuresSayWhyAndWriteNothing) {
+    const std::string curve = Make("c.djm", "0.2 10.0\n0.4 12.0\n0.6 11.0\n");
+    const std::string empty = Make("e.djm", "# nothing\n");
+    const std::string negative = Make("n.djm", "1 -1.0\n2 0.0\n");
+    const std::string out = dir.File("out.djm");
+    struct Case {
+        std::string words;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"average " + Q(curve) + " --points 3", 1,
+         "qel-batch: Demasiados Puntos: No puede calcular el promedio en\ntantos puntos\n"},
+        {"average " + Q(curve) + " --points 0", 1,
+         "qel-batch: Calculo Promedio: El número de puntos del promedio debe ser mayor que "
+         "cero\n"},
+        {"average " + Q(curve) + " --points 2 --window 0", 1,
+         "qel-batch: La operación no ha dado ningún punto\n"},
+        {"difference " + Q(curve) + " " + Q(empty), 1,
+         "qel-batch: La operación no ha dado ningún punto\n"},
+        {"magnitude " + Q(negative), 1, "qel-batch: La operación no ha dado ningún punto\n"},
+        {"difference " + Q(curve), 2, "Diference takes two observation files"},
+        {"magnitude " + Q(curve) + " " + Q(curve), 2, "Magnitude takes one observation file"},
+        {"average " + Q(curve) + " --phase --no-phase", 2, "exclude each other"},
+        {"scale " + Q(dir.File("missing.djm")), 1, "Failed to open document."},
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = Batch(dir, c.words + " -o " + Q(out));
+        EXPECT_EQ(r.status, c.status) << c.words;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.words << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.words;
+    }
+}
+
+TEST_F(BatchCombine, MergeConcatenatesTheFiles) {
+    const std::string a = Make("a.djm", "1 10.0\n3 11.0\n");
+    const std::string b = Make("b.djm", "2 12.0\n4 13.0\n");
+    const std::string out = dir.File("m.djm");
+    BatchRun r = Batch(dir, "merge " + Q(a) + " " + Q(b) + " -o " + Q(out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(out),
+              "1.000000 10.000000\r\n3.000000 11.000000\r\n"
+              "2.000000 12.000000\r\n4.000000 13.000000\r\n");
+    const std::string empty = Make("e.djm", "");
+    r = Batch(dir, "merge " + Q(empty) + " " + Q(empty));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(BatchCombine, ConditionalMeanOfPairs) {
+    const std::string v = Make("v.djm", "3 11.0\n1 10.0\n2 10.5\n");
+    const std::string f = Make("f.djm", "1 2.0\n2 2.0\n3 5.0\n");
+    BatchRun r = Batch(dir, "cmean " + Q(v) + " " + Q(f) + " --sigmas 1 --iter 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1.000000 13.000000\n2.000000 13.500000\n");
+
+    const std::string v2 = Make("v2.djm", "2 20.0\n");
+    const std::string f2 = Make("f2.djm", "2 3.0\n5 3.0\n");
+    const std::string pairs = Q(v) + " " + Q(f) + " " + Q(v2) + " " + Q(f2);
+    r = Batch(dir, "cmean " + pairs + " --sigmas 1 --iter 1");
+    EXPECT_EQ(r.out, "1.000000 13.000000\n2.000000 18.250000\n");
+    r = Batch(dir, "cmean " + pairs + " --sigmas 1 --iter 1 --all-curves");
+    EXPECT_EQ(r.out, "2.000000 18.250000\n");
+}
+
+TEST_F(BatchCombine, ConditionalMeanRefusesAShortFilter) {
+    const std::string v = Make("v.djm", "1 10.0\n2 10.5\n");
+    const std::string one = Make("one.djm", "1 2.0\n");
+    const std::string out = dir.File("out.djm");
+    BatchRun r =
+        Batch(dir, "cmean " + Q(v) + " " + Q(v) + " " + Q(v) + " " + Q(one) + " -o " + Q(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "qel-batch: La curva filtro \"one.djm\" tiene menos de dos observaciones: no se "
+              "puede calcular su media.\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    r = Batch(dir, "cmean " + Q(v));
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(BatchCombine, EveryCommandDocumentsItself) {
+    for (const char* name : {"stats", "fold", "average", "scale", "magnitude", "luminosity",
+                             "difference", "merge", "cmean"}) {
+        const BatchRun r = Batch(dir, std::string(name) + " --help");
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.out.rfind(std::string("  ") + name + " ", 0), 0u) << r.out;
+        EXPECT_NE(Batch(dir, "--help").out.find(r.out), std::string::npos) << name;
+    }
+}
+
+}  // namespace
+}  // namespace qel
