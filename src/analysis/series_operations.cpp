@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <numeric>
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
@@ -79,43 +78,71 @@ Extent XExtent(std::span<const GraphPoint> points) {
 
 std::vector<GraphPoint> MovingAverage(std::span<const GraphPoint> input,
                                       std::span<const double> gridX, double w) {
-    // The inputs in order of x, so that the points of each window (and of the windows one
-    // unit to either side) are found by bisection instead of testing every pair; each grid
-    // point still takes its points in stored order, so the running means are the same.
-    std::vector<int> byX;
-    byX.reserve(input.size());
-    for (size_t i = 0; i < input.size(); ++i)
-        if (Finite(input[i]))
-            byX.push_back(static_cast<int>(i));
-    std::stable_sort(byX.begin(), byX.end(), [&](int a, int b) { return input[a].x < input[b].x; });
-
-    std::vector<GraphPoint> out;
-    std::vector<int> members;
-    for (const double gx : gridX) {
-        const double lo = gx - w / 2.0;
-        const double hi = gx + w / 2.0;
-        members.clear();
-        // x + shift rounds monotonically in x, so each test holds over one run of byX.
-        for (const double shift : {0.0, 1.0, -1.0}) {
-            const auto shifted = [&](int i) { return input[i].x + shift; };
-            const auto first = std::partition_point(byX.begin(), byX.end(),
-                                                    [&](int i) { return shifted(i) < lo; });
-            const auto last =
-                std::partition_point(first, byX.end(), [&](int i) { return shifted(i) < hi; });
-            members.insert(members.end(), first, last);
-        }
-        if (members.empty())
-            continue;
-        std::sort(members.begin(), members.end());
-        members.erase(std::unique(members.begin(), members.end()), members.end());
-        float y = 0.0f;
-        int c = 0;
-        for (const int i : members) {
-            ++c;
-            y = y - (y - input[i].y) / static_cast<float>(c);
-        }
-        out.push_back(Computed(gx, y));
+    // The grid in increasing x: the windows holding a value then form one run of it, found
+    // by bisection, so each input point updates only its grid points instead of testing
+    // every pair. Taking the inputs in stored order keeps each running mean exactly as the
+    // pairwise rule makes it.
+    std::vector<int> order;
+    order.reserve(gridX.size());
+    for (size_t k = 0; k < gridX.size(); ++k)
+        if (!std::isnan(gridX[k]))
+            order.push_back(static_cast<int>(k));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return gridX[a] < gridX[b]; });
+    const size_t m = order.size();
+    std::vector<double> lo(m);
+    std::vector<double> hi(m);
+    for (size_t j = 0; j < m; ++j) {
+        lo[j] = gridX[order[j]] - w / 2.0;
+        hi[j] = gridX[order[j]] + w / 2.0;
     }
+    std::vector<float> y(m, 0.0f);
+    std::vector<int> c(m, 0);
+
+    struct Run {
+        size_t begin;
+        size_t end;
+    };
+    for (const GraphPoint& p : input) {
+        if (!Finite(p))
+            continue;
+        // lo and hi round monotonically with x, so lo <= v holds on a prefix of the grid and
+        // v < hi on a suffix; the window holds v on their overlap.
+        Run runs[3];
+        int count = 0;
+        for (const double shift : {0.0, 1.0, -1.0}) {
+            const double v = p.x + shift;
+            const size_t end =
+                static_cast<size_t>(std::upper_bound(lo.begin(), lo.end(), v) - lo.begin());
+            const size_t begin = static_cast<size_t>(
+                std::upper_bound(hi.begin(), hi.begin() + static_cast<std::ptrdiff_t>(end), v) -
+                hi.begin());
+            if (begin < end)
+                runs[count++] = {begin, end};
+        }
+        // A grid point counts the input once, whichever of its shifts fall in the window.
+        for (int a = 1; a < count; ++a)
+            for (int b = a; b > 0 && runs[b].begin < runs[b - 1].begin; --b)
+                std::swap(runs[b], runs[b - 1]);
+        size_t done = 0;
+        for (int r = 0; r < count; ++r) {
+            for (size_t j = std::max(runs[r].begin, done); j < runs[r].end; ++j) {
+                ++c[j];
+                y[j] = y[j] - (y[j] - p.y) / static_cast<float>(c[j]);
+            }
+            done = std::max(done, runs[r].end);
+        }
+    }
+
+    std::vector<char> filled(gridX.size(), 0);
+    std::vector<float> mean(gridX.size(), 0.0f);
+    for (size_t j = 0; j < m; ++j) {
+        filled[order[j]] = c[j] > 0;
+        mean[order[j]] = y[j];
+    }
+    std::vector<GraphPoint> out;
+    for (size_t k = 0; k < gridX.size(); ++k)
+        if (filled[k])
+            out.push_back(Computed(gridX[k], mean[k]));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The series operations, their table and the routines they share.
 #include "analysis/series_operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -194,12 +195,17 @@ TEST_F(AverageTest, MovingAverageEqualsTheRunningMeanOfEveryWindow) {
             std::vector<double> grid;
             for (int k = 0; k < m; ++k)
                 grid.push_back(static_cast<double>(k) / m);
-            const std::vector<GraphPoint> fast = MovingAverage(input, grid, w);
-            const std::vector<GraphPoint> slow = ReferenceMovingAverage(input, grid, w);
-            ASSERT_EQ(fast.size(), slow.size()) << "w " << w << " m " << m;
-            for (size_t k = 0; k < fast.size(); ++k) {
-                EXPECT_EQ(fast[k].x, slow[k].x);
-                EXPECT_EQ(fast[k].y, slow[k].y) << "w " << w << " m " << m << " k " << k;
+            // Any grid works, in any order.
+            std::vector<double> shuffled = grid;
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            for (const std::vector<double>* g : {&grid, &shuffled}) {
+                const std::vector<GraphPoint> fast = MovingAverage(input, *g, w);
+                const std::vector<GraphPoint> slow = ReferenceMovingAverage(input, *g, w);
+                ASSERT_EQ(fast.size(), slow.size()) << "w " << w << " m " << m;
+                for (size_t k = 0; k < fast.size(); ++k) {
+                    EXPECT_EQ(fast[k].x, slow[k].x);
+                    EXPECT_EQ(fast[k].y, slow[k].y) << "w " << w << " m " << m << " k " << k;
+                }
             }
         }
     }
