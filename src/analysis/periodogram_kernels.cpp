@@ -63,6 +63,12 @@ double SmallestPhase(std::span<const double> time, double period) {
 #if QEL_HAVE_AVX2_KERNELS
 
 constexpr int kLanes = 4;
+// Trial-period groups per pass over the observations: enough independent work to hide the
+// latency of the divisions, few enough to stay in the sixteen vector registers.
+constexpr int kJurkevichGroups = 2;
+constexpr int kBloomfieldGroups = 1;
+constexpr int kScargleGroups = 1;
+constexpr int kHartleyGroups = 2;
 
 QEL_AVX2 inline __m256d Phase4(__m256d time, __m256d period) {
     const __m256d cycles = _mm256_div_pd(time, period);
@@ -289,14 +295,22 @@ class JurkevichKernel : public PeriodKernel {
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
 #if QEL_HAVE_AVX2_KERNELS
         if (vector_) {
-            constexpr int kGroups = 2;
-            ForEachGroup<kLanes * kGroups>(periods, out, [&](const double* p, float* o) {
-                JurkevichAvx2<kGroups>(time_.data(), magnitude_.data(), time_.size(), p, o);
+            ForEachGroup<kLanes * kJurkevichGroups>(periods, out, [&](const double* p, float* o) {
+                JurkevichAvx2<kJurkevichGroups>(time_.data(), magnitude_.data(), time_.size(), p,
+                                                o);
             });
             return;
         }
 #endif
         ForEachGroup<1>(periods, out, [&](const double* p, float* o) { *o = One(*p); });
+    }
+
+    int Lanes() const override {
+#if QEL_HAVE_AVX2_KERNELS
+        if (vector_)
+            return kLanes * kJurkevichGroups;
+#endif
+        return 1;
     }
 
   private:
@@ -330,14 +344,22 @@ class BloomfieldKernel : public PeriodKernel {
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
 #if QEL_HAVE_AVX2_KERNELS
         if (vector_) {
-            constexpr int kGroups = 1;
-            ForEachGroup<kLanes * kGroups>(periods, out, [&](const double* p, float* o) {
-                BloomfieldAvx2<kGroups>(time_.data(), centred_.data(), time_.size(), p, o);
+            ForEachGroup<kLanes * kBloomfieldGroups>(periods, out, [&](const double* p, float* o) {
+                BloomfieldAvx2<kBloomfieldGroups>(time_.data(), centred_.data(), time_.size(), p,
+                                                  o);
             });
             return;
         }
 #endif
         ForEachGroup<1>(periods, out, [&](const double* p, float* o) { *o = One(*p); });
+    }
+
+    int Lanes() const override {
+#if QEL_HAVE_AVX2_KERNELS
+        if (vector_)
+            return kLanes * kBloomfieldGroups;
+#endif
+        return 1;
     }
 
   private:
@@ -377,14 +399,21 @@ class ScargleKernel : public PeriodKernel {
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
 #if QEL_HAVE_AVX2_KERNELS
         if (vector_) {
-            constexpr int kGroups = 1;
-            ForEachGroup<kLanes * kGroups>(periods, out, [&](const double* p, float* o) {
-                ScargleAvx2<kGroups>(time_.data(), centred_.data(), time_.size(), p, o);
+            ForEachGroup<kLanes * kScargleGroups>(periods, out, [&](const double* p, float* o) {
+                ScargleAvx2<kScargleGroups>(time_.data(), centred_.data(), time_.size(), p, o);
             });
             return;
         }
 #endif
         ForEachGroup<1>(periods, out, [&](const double* p, float* o) { *o = One(*p); });
+    }
+
+    int Lanes() const override {
+#if QEL_HAVE_AVX2_KERNELS
+        if (vector_)
+            return kLanes * kScargleGroups;
+#endif
+        return 1;
     }
 
   private:
@@ -425,14 +454,21 @@ class HartleyKernel : public PeriodKernel {
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
 #if QEL_HAVE_AVX2_KERNELS
         if (vector_) {
-            constexpr int kGroups = 2;
-            ForEachGroup<kLanes * kGroups>(periods, out, [&](const double* p, float* o) {
-                HartleyAvx2<kGroups>(time_.data(), centred_.data(), time_.size(), p, o);
+            ForEachGroup<kLanes * kHartleyGroups>(periods, out, [&](const double* p, float* o) {
+                HartleyAvx2<kHartleyGroups>(time_.data(), centred_.data(), time_.size(), p, o);
             });
             return;
         }
 #endif
         ForEachGroup<1>(periods, out, [&](const double* p, float* o) { *o = One(*p); });
+    }
+
+    int Lanes() const override {
+#if QEL_HAVE_AVX2_KERNELS
+        if (vector_)
+            return kLanes * kHartleyGroups;
+#endif
+        return 1;
     }
 
   private:

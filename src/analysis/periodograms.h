@@ -25,10 +25,11 @@ float HartleyStatistic(double period, std::span<const ObsPoint> observations,
 
 // Kernels that evaluate many trial periods at once, several side by side in vector registers
 // where the processor allows. Jurkevich and Hartley give exactly the bits of the functions
-// above; Bloomfield and Scargle use their own sine and cosine and agree with the functions
-// above to about 1e-12 relative (always within 1e-6). Every kernel gives the same bits with
-// and without the vector instructions. The kernel keeps its own copy of what it needs, so the
-// observations may change or go once it is made.
+// above. Bloomfield and Scargle use their own sine and cosine (within 2 units in the last place
+// of the C library's), so their sums may differ in the last bits of a double; the rounded
+// single-precision results are nearly always the same bits, and always within 1e-6 relative.
+// Every kernel gives the same bits with and without the vector instructions. The kernel keeps
+// its own copy of what it needs, so the observations may change or go once it is made.
 std::unique_ptr<PeriodKernel> MakeJurkevichKernel(std::span<const ObsPoint> observations,
                                                   std::string_view parameter);
 std::unique_ptr<PeriodKernel> MakeBloomfieldKernel(std::span<const ObsPoint> observations,

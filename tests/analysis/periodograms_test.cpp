@@ -242,21 +242,31 @@ TEST(Periodograms, KernelsMatchThePlainStatisticsOnRealLightCurves) {
     }
 }
 
-TEST(Periodograms, KernelsGiveTheSameResultsFromSeveralThreadsAtOnce) {
+TEST(Periodograms, KernelsGiveTheSameResultsInBlocksFromSeveralThreads) {
+    // As a search uses them: blocks of the kernel's width handed to threads in turn, and a
+    // last block of another size.
     const std::vector<ObsPoint> points = RandomSeries(3000, 2.5, 0.3, 0.05, 5);
-    const std::vector<double> periods = Grid(0.5, 5.0, 64);
+    const std::vector<double> periods = Grid(0.5, 5.0, 69);
     for (const Statistic& s : kStatistics) {
         const std::unique_ptr<PeriodKernel> kernel = s.kernel(points, KernelPath::Best);
-        std::vector<float> alone(periods.size());
-        kernel->Evaluate(periods, alone);
-        std::vector<std::vector<float>> results(4, std::vector<float>(periods.size()));
+        std::vector<float> whole(periods.size());
+        kernel->Evaluate(periods, whole);
+        const size_t block = static_cast<size_t>(kernel->Lanes());
+        ASSERT_GE(block, 1u);
+        std::vector<float> blocks(periods.size(), -1.0f);
         std::vector<std::thread> threads;
-        for (auto& r : results)
-            threads.emplace_back([&] { kernel->Evaluate(periods, r); });
+        for (size_t w = 0; w < 3; ++w) {
+            threads.emplace_back([&, w] {
+                for (size_t first = w * block; first < periods.size(); first += 3 * block) {
+                    const size_t count = std::min(block, periods.size() - first);
+                    kernel->Evaluate(std::span(periods).subspan(first, count),
+                                     std::span(blocks).subspan(first, count));
+                }
+            });
+        }
         for (std::thread& t : threads)
             t.join();
-        for (const auto& r : results)
-            EXPECT_EQ(r, alone) << s.name;
+        EXPECT_EQ(blocks, whole) << s.name;
     }
 }
 
