@@ -2,7 +2,7 @@
 // each lane doing exactly the operations of one trial in the order of the plain loop.
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <vector>
 
 #include "analysis/periodogram_parts.h"
 #include "analysis/periodograms.h"
