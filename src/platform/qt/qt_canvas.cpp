@@ -1,0 +1,300 @@
+// The canvas on QPainter, with the pixel rules of the graphs: lines leave out their end point,
+// rectangles and ellipses their right column and bottom row, fills draw no outline.
+#include "platform/qt/qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPaintDevice>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qel {
+namespace {
+
+// Page positions are clamped well inside the int range so no arithmetic on them overflows.
+constexpr long long kDeviceLimit = 1 << 28;
+
+int ClampDevice(long long v) {
+    return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
+}
+
+bool DirectFormat(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+QColor ToQColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+QFont FontFromSpec(const FontSpec& spec, int scale, const QPaintDevice* device) {
+    QFont font(QString::fromStdString(spec.faceName));
+    const int magnitude = std::clamp(std::abs(spec.height), 0, 10000);
+    int pixels = magnitude == 0 ? 12 * scale : magnitude * scale;
+    font.setPixelSize(std::max(pixels, 1));
+    if (spec.height > 0) {
+        // A positive height is the whole cell: ascent plus descent.
+        const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
+        if (fm.height() > 0)
+            pixels = static_cast<int>(std::lround(static_cast<double>(pixels) * pixels /
+                                                  static_cast<double>(fm.height())));
+        font.setPixelSize(std::max(pixels, 1));
+    }
+    if (spec.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 100, 900)));
+    font.setItalic(spec.italic != 0);
+    font.setUnderline(spec.underline != 0);
+    font.setStrikeOut(spec.strikeOut != 0);
+    if (spec.width > 0) {
+        const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
+        if (fm.averageCharWidth() > 0) {
+            const double wanted = static_cast<double>(spec.width) * scale;
+            font.setStretch(std::clamp(
+                static_cast<int>(std::lround(100.0 * wanted / fm.averageCharWidth())), 1, 4000));
+        }
+    }
+    return font;
+}
+
+QtCanvas::QtCanvas(QPainter& painter, bool printer) : painter_(&painter), printer_(printer) {}
+
+QtCanvas::QtCanvas(QImage& image) {
+    if (DirectFormat(image.format())) {
+        bits_ = image.bits();  // detaches now, before the painter starts
+        bytesPerLine_ = image.bytesPerLine();
+        image_ = &image;
+        deviceClip_ = image.rect();
+    }
+    ownPainter_.emplace(&image);
+    painter_ = &*ownPainter_;
+}
+
+QtCanvas::~QtCanvas() = default;
+
+int QtCanvas::DeviceWidth() const {
+    return painter_->device() ? painter_->device()->width() : 0;
+}
+
+int QtCanvas::DeviceHeight() const {
+    return painter_->device() ? painter_->device()->height() : 0;
+}
+
+int QtCanvas::DpiX() const {
+    return painter_->device() ? painter_->device()->logicalDpiX() : 96;
+}
+
+int QtCanvas::DpiY() const {
+    return painter_->device() ? painter_->device()->logicalDpiY() : 96;
+}
+
+int QtCanvas::DevX(int x) const {
+    return ClampDevice(static_cast<long long>(MappingOrigin().x) +
+                       static_cast<long long>(x) * MappingScale());
+}
+
+int QtCanvas::DevY(int y) const {
+    return ClampDevice(static_cast<long long>(MappingOrigin().y) +
+                       static_cast<long long>(y) * MappingScale());
+}
+
+QRect QtCanvas::DeviceRect(const PageRect& r) const {
+    const int left = DevX(r.left);
+    const int top = DevY(r.top);
+    return QRect(QPoint(left, top), QPoint(DevX(r.right) - 1, DevY(r.bottom) - 1));
+}
+
+int QtCanvas::PenPixels(const Pen& pen) const {
+    const long long pixels = static_cast<long long>(std::max(pen.width, 0)) * MappingScale();
+    return pixels <= 1 ? 0 : static_cast<int>(std::min<long long>(pixels, 10000));
+}
+
+QPen QtCanvas::MakePen(const Pen& pen) const {
+    if (pen.style == Pen::Style::Null)
+        return QPen(Qt::NoPen);
+    QPen q(ToQColor(pen.colour));
+    const int pixels = PenPixels(pen);
+    q.setWidth(pixels);
+    q.setCosmetic(pixels == 0);
+    if (pen.style == Pen::Style::Dotted) {
+        // One dot, one gap; on paper the dots are as wide as the pen.
+        q.setDashPattern({1.0, 1.0});
+        q.setCapStyle(Qt::FlatCap);
+    } else if (pixels == 0) {
+        q.setCapStyle(Qt::FlatCap);  // the thin line leaves out its end point
+    } else {
+        q.setCapStyle(Qt::RoundCap);
+        q.setJoinStyle(Qt::RoundJoin);
+    }
+    return q;
+}
+
+void QtCanvas::SetClipRect(const PageRect& rect) {
+    Canvas::SetClipRect(rect);
+    const QRect device = DeviceRect(rect.Normalised());
+    painter_->setClipRect(device);
+    if (image_)
+        deviceClip_ = device.intersected(image_->rect());
+}
+
+void QtCanvas::ClearClip() {
+    Canvas::ClearClip();
+    painter_->setClipping(false);
+    if (image_)
+        deviceClip_ = image_->rect();
+}
+
+void QtCanvas::FillDevice(const QRect& area, Rgb colour) {
+    if (area.isEmpty())
+        return;
+    if (!image_) {
+        painter_->fillRect(area, ToQColor(colour));
+        return;
+    }
+    const QRect r = area.intersected(deviceClip_);
+    if (r.isEmpty())
+        return;
+    const quint32 pixel = 0xFF000000u | (quint32{colour.r} << 16) | (quint32{colour.g} << 8) |
+                          quint32{colour.b};
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(bits_ + y * bytesPerLine_);
+        std::fill(line + r.left(), line + r.right() + 1, pixel);
+    }
+}
+
+void QtCanvas::FillRect(const PageRect& rect, const Brush& brush) {
+    if (brush.hollow)
+        return;
+    FillDevice(DeviceRect(rect), brush.colour);
+}
+
+void QtCanvas::StrokeOutline(const QRect& box, bool ellipse) {
+    const Pen& pen = CurrentPen();
+    if (pen.style == Pen::Style::Null || box.isEmpty())
+        return;
+    painter_->setBrush(Qt::NoBrush);
+    painter_->setPen(MakePen(pen));
+    const int pixels = PenPixels(pen);
+    if (pixels == 0) {
+        // A thin outline on the outermost pixels of the box.
+        const QRect inner(box.left(), box.top(), box.width() - 1, box.height() - 1);
+        if (ellipse)
+            painter_->drawEllipse(inner);
+        else
+            painter_->drawRect(inner);
+        return;
+    }
+    // A wide pen is centred on the thin outline.
+    const QRectF centre(box.left() + 0.5, box.top() + 0.5, box.width() - 1.0, box.height() - 1.0);
+    if (ellipse)
+        painter_->drawEllipse(centre);
+    else
+        painter_->drawRect(centre);
+}
+
+void QtCanvas::Rectangle(const PageRect& rect) {
+    const QRect box = DeviceRect(rect.Normalised());
+    if (!CurrentBrush().hollow)
+        FillDevice(box, CurrentBrush().colour);
+    StrokeOutline(box, false);
+}
+
+void QtCanvas::Ellipse(const PageRect& rect) {
+    const QRect box = DeviceRect(rect.Normalised());
+    if (box.isEmpty())
+        return;
+    if (!CurrentBrush().hollow) {
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(ToQColor(CurrentBrush().colour));
+        painter_->drawEllipse(QRect(box.left(), box.top(), box.width() - 1, box.height() - 1));
+    }
+    StrokeOutline(box, true);
+}
+
+void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
+    const Pen& pen = CurrentPen();
+    if (pen.style == Pen::Style::Null)
+        return;
+    const QPoint a(DevX(from.x), DevY(from.y));
+    const QPoint b(DevX(to.x), DevY(to.y));
+    if (a == b)
+        return;
+    painter_->setPen(MakePen(pen));
+    painter_->drawLine(a, b);
+}
+
+void QtCanvas::TextOut(int x, int y, std::string_view text) {
+    if (text.empty())
+        return;
+    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QFont font = FontFromSpec(CurrentFont(), MappingScale(), painter_->device());
+    painter_->setFont(font);
+    const QFontMetrics fm = painter_->fontMetrics();
+    const int advance = fm.horizontalAdvance(s);
+    int dx = 0;
+    if (CurrentTextAlign().horizontal == TextAlign::Horizontal::Centre)
+        dx = -advance / 2;
+    else if (CurrentTextAlign().horizontal == TextAlign::Horizontal::Right)
+        dx = -advance;
+    int baseline = 0;
+    if (CurrentTextAlign().vertical == TextAlign::Vertical::Top)
+        baseline = fm.ascent();
+    else if (CurrentTextAlign().vertical == TextAlign::Vertical::Bottom)
+        baseline = -fm.descent();
+
+    painter_->save();
+    painter_->translate(DevX(x), DevY(y));
+    if (CurrentFont().escapement != 0)
+        painter_->rotate(-CurrentFont().escapement / 10.0);
+    if (CurrentBackgroundMode() == BackgroundMode::Opaque)
+        painter_->fillRect(QRect(dx, baseline - fm.ascent(), advance, fm.ascent() + fm.descent()),
+                           ToQColor(BackgroundColour()));
+    painter_->setPen(ToQColor(TextColour()));
+    painter_->drawText(QPoint(dx, baseline), s);
+    painter_->restore();
+}
+
+void QtCanvas::DrawFocusRect(const PageRect& rect) {
+    const QRect box = DeviceRect(rect.Normalised());
+    if (box.isEmpty())
+        return;
+    // Every other pixel of the one-pixel frame is inverted, in a checkerboard fixed to the
+    // device, so that drawing the same frame again restores it.
+    std::vector<QPoint> pixels;
+    auto add = [&](int px, int py) {
+        if (((px + py) & 1) == 0)
+            pixels.emplace_back(px, py);
+    };
+    for (int px = box.left(); px <= box.right(); ++px) {
+        add(px, box.top());
+        if (box.bottom() != box.top())
+            add(px, box.bottom());
+    }
+    for (int py = box.top() + 1; py < box.bottom(); ++py) {
+        add(box.left(), py);
+        if (box.right() != box.left())
+            add(box.right(), py);
+    }
+    if (image_) {
+        for (const QPoint& p : pixels) {
+            if (!deviceClip_.contains(p))
+                continue;
+            auto* line = reinterpret_cast<quint32*>(bits_ + p.y() * bytesPerLine_);
+            line[p.x()] ^= 0x00FFFFFFu;
+        }
+        return;
+    }
+    painter_->save();
+    painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen white(Qt::white);
+    white.setCosmetic(true);
+    white.setWidth(0);
+    painter_->setPen(white);
+    painter_->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
+    painter_->restore();
+}
+
+}  // namespace qel

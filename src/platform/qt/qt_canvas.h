@@ -1,0 +1,66 @@
+// The canvas on QPainter: windows, printers, images, PDF and SVG files.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <optional>
+
+#include "platform/canvas.h"
+
+namespace qel {
+
+// A QFont for a FontSpec at `scale` device pixels per drawing unit.
+QFont FontFromSpec(const FontSpec& spec, int scale = 1, const QPaintDevice* device = nullptr);
+QColor ToQColor(Rgb colour);
+
+class QtCanvas : public Canvas {
+  public:
+    // Draws with a painter that is already active on its device; the painter's transform at
+    // this moment is the device's (a widget's scroll offset, for example).
+    QtCanvas(QPainter& painter, bool printer);
+    // Draws into an image with a painter of its own, writing fills straight into the pixels.
+    explicit QtCanvas(QImage& image);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    bool IsPrinter() const override { return printer_; }
+    int DeviceWidth() const override;
+    int DeviceHeight() const override;
+    int DpiX() const override;
+    int DpiY() const override;
+
+    void SetClipRect(const PageRect& rect) override;
+    void ClearClip() override;
+    void Rectangle(const PageRect& rect) override;
+    void Ellipse(const PageRect& rect) override;
+    void FillRect(const PageRect& rect, const Brush& brush) override;
+    void TextOut(int x, int y, std::string_view text) override;
+    void DrawFocusRect(const PageRect& rect) override;
+
+    QPainter& Painter() { return *painter_; }
+
+  protected:
+    void DrawLine(PagePoint from, PagePoint to) override;
+
+  private:
+    int DevX(int x) const;
+    int DevY(int y) const;
+    QRect DeviceRect(const PageRect& rect) const;  // right and bottom exclusive
+    // Device pixels of a pen; 0 for the thinnest line.
+    int PenPixels(const Pen& pen) const;
+    QPen MakePen(const Pen& pen) const;
+    void FillDevice(const QRect& area, Rgb colour);
+    void StrokeOutline(const QRect& box, bool ellipse);
+
+    std::optional<QPainter> ownPainter_;
+    QPainter* painter_ = nullptr;
+    QImage* image_ = nullptr;  // set when fills may write the pixels directly
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
+    bool printer_ = false;
+    QRect deviceClip_;  // for the direct writes: the image, within the clip
+};
+
+}  // namespace qel
