@@ -11,9 +11,10 @@ PageRect PageRect::Normalised() const {
             std::max(top, bottom)};
 }
 
-void Canvas::SetPageMapping(int originX, int originY, int scale) {
+void Canvas::SetPageMapping(int originX, int originY, int num, int den) {
     mappingOrigin_ = {originX, originY};
-    scale_ = std::max(scale, 1);
+    scaleNum_ = std::max(num, 1);
+    scaleDen_ = std::max(den, 1);
 }
 
 Pen Canvas::SelectPen(const Pen& pen) {

@@ -4,7 +4,7 @@
 // Pixel rules the graphs rely on: a line from A to B does not include B; a rectangle or ellipse
 // from (left, top) to (right, bottom) does not include its right column and bottom row; a fill
 // paints the rectangle with a brush and draws no outline. Positions are in page units; the page
-// mapping makes one page unit `scale` device pixels (1 on screen).
+// mapping makes one page unit num / den device pixels (1 on screen).
 #pragma once
 
 #include <cstdint>
@@ -78,9 +78,7 @@ struct TextAlign {
     Vertical vertical = Vertical::Top;
 
     static constexpr TextAlign CentreTop() { return {Horizontal::Centre, Vertical::Top}; }
-    static constexpr TextAlign CentreBaseline() {
-        return {Horizontal::Centre, Vertical::Baseline};
-    }
+    static constexpr TextAlign CentreBaseline() { return {Horizontal::Centre, Vertical::Baseline}; }
     static constexpr TextAlign LeftTop() { return {Horizontal::Left, Vertical::Top}; }
     static constexpr TextAlign LeftBottom() { return {Horizontal::Left, Vertical::Bottom}; }
     friend bool operator==(const TextAlign&, const TextAlign&) = default;
@@ -101,9 +99,11 @@ class Canvas {
     virtual int DpiX() const = 0;
     virtual int DpiY() const = 0;
 
-    // One page unit becomes `scale` device pixels, page (0, 0) device (originX, originY).
-    virtual void SetPageMapping(int originX, int originY, int scale);
-    int MappingScale() const { return scale_; }
+    // One page unit becomes num / den device pixels, page (0, 0) device (originX, originY).
+    virtual void SetPageMapping(int originX, int originY, int num, int den = 1);
+    int ScaleNum() const { return scaleNum_; }
+    int ScaleDen() const { return scaleDen_; }
+    double MappingScale() const { return static_cast<double>(scaleNum_) / scaleDen_; }
     PagePoint MappingOrigin() const { return mappingOrigin_; }
 
     // Selection of drawing objects; each returns what was selected before.
@@ -159,7 +159,8 @@ class Canvas {
     PageRect clip_;
     PagePoint position_;
     PagePoint mappingOrigin_;
-    int scale_ = 1;
+    int scaleNum_ = 1;
+    int scaleDen_ = 1;
 };
 
 // Restores the pen, brush and font of a canvas when it goes out of scope.

@@ -42,9 +42,10 @@ std::string RecordingCanvas::Describe(TextAlign a) {
     return std::string(h[static_cast<int>(a.horizontal)]) + "-" + v[static_cast<int>(a.vertical)];
 }
 
-void RecordingCanvas::SetPageMapping(int originX, int originY, int scale) {
-    Canvas::SetPageMapping(originX, originY, scale);
-    calls.push_back("Mapping " + Num(originX) + "," + Num(originY) + "," + Num(scale));
+void RecordingCanvas::SetPageMapping(int originX, int originY, int num, int den) {
+    Canvas::SetPageMapping(originX, originY, num, den);
+    calls.push_back("Mapping " + Num(originX) + "," + Num(originY) + "," + Num(num) + "/" +
+                    Num(den));
 }
 
 Pen RecordingCanvas::SelectPen(const Pen& pen) {
@@ -107,8 +108,8 @@ void RecordingCanvas::FillRect(const PageRect& rect, const Brush& brush) {
 }
 
 void RecordingCanvas::TextOut(int x, int y, std::string_view text) {
-    calls.push_back("Text " + Num(x) + "," + Num(y) + " " + Describe(CurrentTextAlign()) +
-                    " \"" + std::string(text) + "\"");
+    calls.push_back("Text " + Num(x) + "," + Num(y) + " " + Describe(CurrentTextAlign()) + " \"" +
+                    std::string(text) + "\"");
 }
 
 void RecordingCanvas::DrawFocusRect(const PageRect& rect) {
@@ -124,9 +125,12 @@ std::vector<std::string> RecordingCanvas::Matching(std::string_view prefix) cons
 }
 
 int RecordingCanvas::Count(std::string_view prefix) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.starts_with(prefix);
-    }));
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
+}
+
+int RecordingCanvas::Occurrences(std::string_view line) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), line));
 }
 
 }  // namespace qel

@@ -23,7 +23,7 @@ class RecordingCanvas : public Canvas {
     int DpiX() const override { return dpi_; }
     int DpiY() const override { return dpi_; }
 
-    void SetPageMapping(int originX, int originY, int scale) override;
+    void SetPageMapping(int originX, int originY, int num, int den) override;
     Pen SelectPen(const Pen& pen) override;
     Brush SelectBrush(const Brush& brush) override;
     FontSpec SelectFont(const FontSpec& font) override;
@@ -42,6 +42,8 @@ class RecordingCanvas : public Canvas {
     // The recorded lines that start with prefix, in order.
     std::vector<std::string> Matching(std::string_view prefix) const;
     int Count(std::string_view prefix) const;
+    // How many recorded lines are exactly this one.
+    int Occurrences(std::string_view line) const;
 
     std::vector<std::string> calls;
 

@@ -188,6 +188,7 @@ TEST(QtCanvas, NegativeFontHeightIsTheCharacterHeight) {
     EXPECT_EQ(FontFromSpec(FontSpec{}).family(), QStringLiteral("Arial"));
     EXPECT_EQ(FontFromSpec(FontSpec{}).pixelSize(), 12);
     EXPECT_EQ(FontFromSpec(FontSpec{}, 5).pixelSize(), 60);
+    EXPECT_EQ(FontFromSpec(FontSpec{}, 0.5).pixelSize(), 6);
 }
 
 TEST(QtCanvas, TextAlignmentsAndEscapement) {
@@ -229,10 +230,9 @@ TEST(RecordingCanvas, RecordsCallsAndKeepsSelections) {
     c.FillRect({0, 0, 2, 2}, Brush::StockBlack());
     c.SetTextAlign(TextAlign::CentreTop());
     c.TextOut(5, 6, "abc");
-    EXPECT_EQ(c.calls, (std::vector<std::string>{
-                           "Pen dotted 1 255,0,0", "MoveTo 1,2", "LineTo 3,4",
-                           "FillRect 0,0,2,2 solid 0,0,0", "Align centre-top",
-                           "Text 5,6 centre-top \"abc\""}));
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"Pen dotted 1 255,0,0", "MoveTo 1,2", "LineTo 3,4",
+                                                 "FillRect 0,0,2,2 solid 0,0,0", "Align centre-top",
+                                                 "Text 5,6 centre-top \"abc\""}));
     EXPECT_EQ(c.CurrentPosition(), (PagePoint{3, 4}));
     EXPECT_EQ(c.Count("LineTo"), 1);
 }

@@ -3,8 +3,8 @@
 #include "platform/qt/qt_canvas.h"
 
 #include <QFontMetrics>
-#include <QPainterPath>
 #include <QPaintDevice>
+#include <QPainterPath>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -31,10 +31,10 @@ QColor ToQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-QFont FontFromSpec(const FontSpec& spec, int scale, const QPaintDevice* device) {
+QFont FontFromSpec(const FontSpec& spec, double scale, const QPaintDevice* device) {
     QFont font(QString::fromStdString(spec.faceName));
     const int magnitude = std::clamp(std::abs(spec.height), 0, 10000);
-    int pixels = magnitude == 0 ? 12 * scale : magnitude * scale;
+    int pixels = static_cast<int>(std::lround((magnitude == 0 ? 12 : magnitude) * scale));
     font.setPixelSize(std::max(pixels, 1));
     if (spec.height > 0) {
         // A positive height is the whole cell: ascent plus descent.
@@ -52,7 +52,7 @@ QFont FontFromSpec(const FontSpec& spec, int scale, const QPaintDevice* device) 
     if (spec.width > 0) {
         const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
         if (fm.averageCharWidth() > 0) {
-            const double wanted = static_cast<double>(spec.width) * scale;
+            const double wanted = spec.width * scale;
             font.setStretch(std::clamp(
                 static_cast<int>(std::lround(100.0 * wanted / fm.averageCharWidth())), 1, 4000));
         }
@@ -91,14 +91,22 @@ int QtCanvas::DpiY() const {
     return painter_->device() ? painter_->device()->logicalDpiY() : 96;
 }
 
+namespace {
+
+// origin + v * num / den, rounded down.
+long long ScaleFloor(long long v, int num, int den) {
+    const long long p = v * num;
+    return p >= 0 ? p / den : -((-p + den - 1) / den);
+}
+
+}  // namespace
+
 int QtCanvas::DevX(int x) const {
-    return ClampDevice(static_cast<long long>(MappingOrigin().x) +
-                       static_cast<long long>(x) * MappingScale());
+    return ClampDevice(MappingOrigin().x + ScaleFloor(x, ScaleNum(), ScaleDen()));
 }
 
 int QtCanvas::DevY(int y) const {
-    return ClampDevice(static_cast<long long>(MappingOrigin().y) +
-                       static_cast<long long>(y) * MappingScale());
+    return ClampDevice(MappingOrigin().y + ScaleFloor(y, ScaleNum(), ScaleDen()));
 }
 
 QRect QtCanvas::DeviceRect(const PageRect& r) const {
@@ -108,7 +116,7 @@ QRect QtCanvas::DeviceRect(const PageRect& r) const {
 }
 
 int QtCanvas::PenPixels(const Pen& pen) const {
-    const long long pixels = static_cast<long long>(std::max(pen.width, 0)) * MappingScale();
+    const long long pixels = ScaleFloor(std::max(pen.width, 0), ScaleNum(), ScaleDen());
     return pixels <= 1 ? 0 : static_cast<int>(std::min<long long>(pixels, 10000));
 }
 
@@ -157,8 +165,8 @@ void QtCanvas::FillDevice(const QRect& area, Rgb colour) {
     const QRect r = area.intersected(deviceClip_);
     if (r.isEmpty())
         return;
-    const quint32 pixel = 0xFF000000u | (quint32{colour.r} << 16) | (quint32{colour.g} << 8) |
-                          quint32{colour.b};
+    const quint32 pixel =
+        0xFF000000u | (quint32{colour.r} << 16) | (quint32{colour.g} << 8) | quint32{colour.b};
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* line = reinterpret_cast<quint32*>(bits_ + y * bytesPerLine_);
         std::fill(line + r.left(), line + r.right() + 1, pixel);

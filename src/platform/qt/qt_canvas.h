@@ -11,7 +11,7 @@
 namespace qel {
 
 // A QFont for a FontSpec at `scale` device pixels per drawing unit.
-QFont FontFromSpec(const FontSpec& spec, int scale = 1, const QPaintDevice* device = nullptr);
+QFont FontFromSpec(const FontSpec& spec, double scale = 1.0, const QPaintDevice* device = nullptr);
 QColor ToQColor(Rgb colour);
 
 class QtCanvas : public Canvas {

@@ -1,0 +1,771 @@
+// The graph engine: layout, mapping, fitting, axes, points, overlays, markers and limits.
+#include "graph/graph_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/cformat.h"
+#include "series/textfile.h"
+
+namespace qel {
+namespace {
+
+// Work bounds for what only the data would otherwise bound.
+constexpr long long kMaxVisibleCopies = 50'000'000;  // copies times points in one walk
+constexpr int kMaxDivisions = 10000;
+constexpr long long kMaxShiftSteps = 1'000'000;
+
+int AbsHeight(const FontSpec& font) {
+    return std::abs(font.height);
+}
+
+int Trunc(double v) {
+    return ClampToPage(std::trunc(v));
+}
+
+// "%.<decimals>f"-style formats built at run time; a negative count is taken as 0.
+std::string DecimalFormat(const char* pattern, int decimals) {
+    return Format(pattern, std::clamp(decimals, 0, 99));
+}
+
+std::string DecimalFormat2(const char* pattern, int a, int b) {
+    return Format(pattern, std::clamp(a, 0, 99), std::clamp(b, 0, 99));
+}
+
+std::string FormatValue(const std::string& format, double value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return Format(format.c_str(), value);
+#pragma GCC diagnostic pop
+}
+
+// The number of divisions an axis draws, or 0 when the step and count make no sense.
+int DivisionCount(double count, float step) {
+    if (!(std::isfinite(step) && step > 0.0f) || !(count >= 1.0 && count <= kMaxDivisions))
+        return 0;
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+bool PointSelection::Add(const ObsPoint* point) {
+    if (!set_.insert(point).second)
+        return false;
+    items_.push_back(point);
+    return true;
+}
+
+void PointSelection::Clear() {
+    items_.clear();
+    set_.clear();
+}
+
+std::vector<const ObsPoint*> PointSelection::Take() {
+    set_.clear();
+    return std::exchange(items_, {});
+}
+
+PrintPlacement PlaceOnSheet(PageSize page, int deviceWidth, int deviceHeight) {
+    PrintPlacement p;
+    if (page.width <= 0 || page.height <= 0 || deviceWidth <= 0 || deviceHeight <= 0)
+        return p;
+    const int k = std::min(deviceWidth / page.width, deviceHeight / page.height);
+    if (k >= 1) {
+        p.num = k;
+    } else if (static_cast<long long>(deviceWidth) * page.height <=
+               static_cast<long long>(deviceHeight) * page.width) {
+        p.num = deviceWidth;
+        p.den = page.width;
+    } else {
+        p.num = deviceHeight;
+        p.den = page.height;
+    }
+    const long long w = static_cast<long long>(page.width) * p.num / p.den;
+    const long long h = static_cast<long long>(page.height) * p.num / p.den;
+    p.originX = static_cast<int>((deviceWidth - w) / 2);
+    p.originY = static_cast<int>((deviceHeight - h) / 2);
+    return p;
+}
+
+void DrawFigure(Canvas& c, int x, int y, int size, int figure) {
+    const int h = std::max(size / 2, 1);
+    const int r = size - h;
+    switch (figure) {
+        case 0:
+            c.FillRect({x - h, y - h, x - h + size, y - h + size}, c.CurrentBrush());
+            break;
+        case 1:
+            c.Rectangle({x - h, y - h, x + r, y + r});
+            break;
+        case 2:
+            c.Ellipse({x - h, y - h, x + r, y + r});
+            break;
+        case 3:
+            c.MoveTo(x, y - h);
+            c.LineTo(x + h, y);
+            c.LineTo(x, y + h);
+            c.LineTo(x - h, y);
+            c.LineTo(x, y - h);
+            break;
+        case 4:
+            c.MoveTo(x, y - h);
+            c.LineTo(x, y + r + 1);
+            c.MoveTo(x - h, y);
+            c.LineTo(x + r + 1, y);
+            break;
+        case 5:
+            c.MoveTo(x - h, y - h);
+            c.LineTo(x + r + 1, y + r + 1);
+            c.MoveTo(x + r + 1, y - h);
+            c.LineTo(x - h, y + r + 1);
+            break;
+        default:
+            c.TextOut(x, y, "*");
+            break;
+    }
+}
+
+GraphCore::GraphCore() = default;
+GraphCore::~GraphCore() = default;
+
+void GraphCore::StyleToView(const GraphStyle& s) {
+    TamPunto = s.TamPunto;
+    Figura = s.Figura;
+    Curva = s.Curva;
+    Invertida = s.Invertida;
+    ColoreaNoches = s.ColoreaNoches;
+    TamX = s.TamX;
+    TamY = s.TamY;
+    Titulo = s.Titulo;
+    TamEjes = s.TamEjes;
+    FontNumeros = s.FontNumeros;
+    FontTitulo = s.FontTitulo;
+    FontX = s.FontX;
+    FontY = s.FontY;
+    X.EscAuto = s.EscAutoX;
+    X.min = s.MinX;
+    X.max = s.MaxX;
+    X.DPorNumero = s.DPorNumeroX;
+    X.DisDiv = s.DisDivX;
+    X.NumDiv = s.NumDivX;
+    X.TamDiv = s.TamDivX;
+    X.NumDec = s.NumDecX;
+    X.Diferencias = s.DiferenciasX;
+    X.Titulo = s.TituloX;
+    Y.EscAuto = s.EscAutoY;
+    Y.min = s.MinY;
+    Y.max = s.MaxY;
+    Y.DPorNumero = s.DPorNumeroY;
+    Y.DisDiv = s.DisDivY;
+    Y.NumDiv = s.NumDivY;
+    Y.TamDiv = s.TamDivY;
+    Y.NumDec = s.NumDecY;
+    Y.Diferencias = s.DiferenciasY;
+    Y.Titulo = s.TituloY;
+}
+
+void GraphCore::ViewToStyle(GraphStyle& s) const {
+    s.TamPunto = TamPunto;
+    s.Figura = Figura;
+    s.Curva = Curva;
+    s.Invertida = Invertida;
+    s.ColoreaNoches = ColoreaNoches;
+    s.TamX = TamX;
+    s.TamY = TamY;
+    s.Titulo = Titulo;
+    s.TamEjes = TamEjes;
+    s.FontNumeros = FontNumeros;
+    s.FontTitulo = FontTitulo;
+    s.FontX = FontX;
+    s.FontY = FontY;
+    s.EscAutoX = X.EscAuto;
+    s.MinX = X.min;
+    s.MaxX = X.max;
+    s.DPorNumeroX = X.DPorNumero;
+    s.DisDivX = X.DisDiv;
+    s.NumDivX = X.NumDiv;
+    s.TamDivX = X.TamDiv;
+    s.NumDecX = X.NumDec;
+    s.DiferenciasX = X.Diferencias;
+    s.TituloX = X.Titulo;
+    s.EscAutoY = Y.EscAuto;
+    s.MinY = Y.min;
+    s.MaxY = Y.max;
+    s.DPorNumeroY = Y.DPorNumero;
+    s.DisDivY = Y.DisDiv;
+    s.NumDivY = Y.NumDiv;
+    s.TamDivY = Y.TamDiv;
+    s.NumDecY = Y.NumDec;
+    s.DiferenciasY = Y.Diferencias;
+    s.TituloY = Y.Titulo;
+}
+
+int GraphCore::BuildPoints() {
+    const int n = series_ ? series_->FillGraphPoints(points) : 0;
+    // An emptied series leaves the old array behind; its sources would no longer exist.
+    if (n == 0)
+        points.clear();
+    pointCount = n;
+    return n;
+}
+
+double GraphCore::RepeatPeriod() const {
+    return X.dataMax - X.dataMin;
+}
+
+void GraphCore::Rebuild() {
+    BuildPoints();
+    AfterBuildPoints();
+    ComputeExtents();
+    if (ColoreaNoches)
+        ColourNights();
+}
+
+bool GraphCore::WriteSeries(const std::string& path, UiServices& ui) const {
+    return WriteGraphPoints(path, std::span(points.data(), static_cast<size_t>(pointCount)), ui);
+}
+
+void GraphCore::ComputeExtents() {
+    if (pointCount == 0)
+        return;
+    X.dataMin = Y.dataMin = 1e100;
+    X.dataMax = Y.dataMax = -1e100;
+    for (int i = 0; i < pointCount; ++i) {
+        const GraphPoint& p = points[i];
+        // Values a file may hold as "inf" or "nan" take no part in the extent.
+        if (std::isfinite(p.x)) {
+            X.dataMin = std::min(X.dataMin, p.x);
+            X.dataMax = std::max(X.dataMax, p.x);
+        }
+        if (std::isfinite(p.y)) {
+            Y.dataMin = std::min(Y.dataMin, static_cast<double>(p.y));
+            Y.dataMax = std::max(Y.dataMax, static_cast<double>(p.y));
+        }
+    }
+}
+
+void GraphCore::InitialUpdate() {
+    Rebuild();
+    UpdateLayout();
+    FitLimitsToData();
+    ComputeMapping();
+    UpdateCaption();
+    initialised = true;
+}
+
+PageSize GraphCore::ComputePageSize() const {
+    const double titles = 1.5 * (AbsHeight(FontTitulo) + AbsHeight(FontX) + AbsHeight(FontNumeros));
+    return {ClampToPage(static_cast<double>(TamX) + 3.0 * AbsHeight(FontY)),
+            ClampToPage(static_cast<double>(TamY) + std::trunc(titles))};
+}
+
+void GraphCore::ComputeLayout() {
+    leftMargin = Trunc(1.5 * AbsHeight(FontY));
+    topMargin = Trunc(1.5 * AbsHeight(FontTitulo));
+}
+
+void GraphCore::FitLimitsToData() {
+    if (X.EscAuto) {
+        X.min = X.dataMin;
+        X.max = X.dataMax;
+    }
+    if (Y.EscAuto) {
+        Y.min = Y.dataMin;
+        Y.max = Y.dataMax;
+    }
+}
+
+namespace {
+
+double Scale(int units, double min, double max) {
+    if (min == max)
+        return 0.0;
+    const double s = units / (max - min);
+    return std::isfinite(s) ? s : 0.0;
+}
+
+}  // namespace
+
+void GraphCore::ComputeMapping() {
+    xOrigin = leftMargin + TamPunto / 2;
+    const int pad = Y.NumDiv > 2 ? TamY / (Y.NumDiv + 1) : 0;
+    yOrigin = topMargin + pad;
+    scaleX = Scale(TamX - TamPunto, X.min, X.max);
+    scaleY = Scale(TamY - 2 * pad - 1, Y.min, Y.max);
+    // A window without points has nothing to map.
+    if (pointCount == 0)
+        scaleX = scaleY = 0.0;
+    ClearMarkers();
+}
+
+void GraphCore::AutoScaleY() {
+    if (pointCount == 0 || !Y.EscAuto) {
+        ComputeMapping();
+        return;
+    }
+    const double period = RepeatPeriod();
+    double lo = X.min;
+    double hi = X.max;
+    // The window is brought back over the data by whole periods. A period of 0 (or one that
+    // is not a number) cannot move it, so it stays where it is.
+    if (period > 0.0 && std::isfinite(period) && std::isfinite(lo) && std::isfinite(hi)) {
+        // A tiny period would take more steps than anyone can wait for: jump close to where
+        // the steps end and take the last few one by one.
+        const double steps = std::min(std::floor((hi - X.dataMax) / period),
+                                      std::floor((lo - X.dataMin) / period) - 1.0) -
+                             2.0;
+        if (steps > kMaxShiftSteps) {
+            lo -= steps * period;
+            hi -= steps * period;
+        }
+        for (long long guard = 0; X.dataMax < hi && guard < 2 * kMaxShiftSteps; ++guard) {
+            if (lo - period <= X.dataMin)
+                break;
+            lo -= period;
+            hi -= period;
+        }
+    }
+    Y.max = -1e100;
+    Y.min = 1e100;
+    for (int i = 0; i < pointCount; ++i) {
+        const GraphPoint& p = points[i];
+        if (lo <= p.x && p.x <= hi && std::isfinite(p.y)) {
+            Y.min = std::min(Y.min, static_cast<double>(p.y));
+            Y.max = std::max(Y.max, static_cast<double>(p.y));
+        }
+    }
+    if (Y.max == -1e100 && Y.min == 1e100) {
+        scaleX = scaleY = 0.0;
+        return;
+    }
+    ComputeMapping();
+}
+
+int GraphCore::CopyCount() const {
+    if (X.dataMax >= X.max)
+        return 1;
+    const double period = RepeatPeriod();
+    if (!(period > 0.0) || !std::isfinite(period))
+        return 1;
+    const double copies = 1.0 + std::ceil((X.max - X.dataMax) / period);
+    // Copies that start right of the window hold nothing to show either; beyond them the
+    // work is capped.
+    const double lastUseful = std::floor((X.max - X.dataMin) / period) + 2.0;
+    const double work =
+        std::max(static_cast<double>(kMaxVisibleCopies / std::max(pointCount, 1)), 1.0);
+    const double cap = std::min(lastUseful, FirstUsefulCopy(period) + work);
+    return static_cast<int>(std::clamp(copies, 1.0, std::clamp(cap, 1.0, 2.0e9)));
+}
+
+int GraphCore::FirstUsefulCopy(double period) const {
+    // Copies that end left of the window hold nothing to show; one spare copy absorbs the
+    // rounding of x + r * P.
+    if (!(period > 0.0))
+        return 0;
+    const double first = std::floor((X.min - X.dataMax) / period) - 1.0;
+    return static_cast<int>(std::clamp(first, 0.0, 1.0e9));
+}
+
+void GraphCore::SortPoints() {
+    if (sorted)
+        return;
+    std::sort(points.begin(), points.begin() + pointCount,
+              [](const GraphPoint& a, const GraphPoint& b) { return TimeLess(a.x, b.x); });
+    sorted = true;
+}
+
+void GraphCore::ColourNights() {
+    if (series_)
+        series_->AssignNightColours(std::span(points.data(), static_cast<size_t>(pointCount)), 10);
+}
+
+void GraphCore::Paint(Canvas& c, PagePoint clientCentre) {
+    if (!Representable()) {
+        const TextAlign old = c.SetTextAlign(TextAlign::CentreTop());
+        c.TextOut(clientCentre.x, clientCentre.y, "La serie de puntos no es representable");
+        c.SetTextAlign(old);
+        return;
+    }
+    if (Curva && !sorted)
+        SortPoints();
+    DrawAxes(c);
+    if (!c.IsPrinter())
+        c.SetClipRect(PlotRect());
+    DrawPoints(c);
+    DrawOverlays(c);
+    if (!c.IsPrinter())
+        c.ClearClip();
+}
+
+void GraphCore::Print(Canvas& c) {
+    const PageSize page = ComputePageSize();
+    const PrintPlacement p = PlaceOnSheet(page, c.DeviceWidth(), c.DeviceHeight());
+    c.SetPageMapping(p.originX, p.originY, p.num, p.den);
+    Paint(c, {page.width / 2, page.height / 2});
+}
+
+void GraphCore::DrawAxes(Canvas& c) {
+    const Pen oldPen = c.CurrentPen();
+    const FontSpec oldFont = c.CurrentFont();
+    if (TamEjes != 0)
+        c.SelectPen(Pen::Solid(TamEjes, kBlack));
+    const int L = leftMargin;
+    const int T = topMargin;
+    c.Rectangle({L, T, L + TamX, T + TamY});
+
+    c.SetTextAlign(TextAlign::CentreTop());
+    c.SelectFont(FontTitulo);
+    c.TextOut((2 * L + TamX) / 2, 0, Titulo);
+
+    const int titleLine = Trunc(1.5 * (AbsHeight(FontTitulo) + AbsHeight(FontNumeros))) + TamY;
+    c.SelectFont(FontX);
+    c.TextOut((2 * L + TamX) / 2, titleLine, X.Titulo);
+
+    FontY.escapement = 900;
+    c.SelectFont(FontY);
+    c.SetTextAlign(TextAlign::CentreBaseline());
+    c.TextOut(AbsHeight(FontY), (2 * T + TamY) / 2, Y.Titulo);
+
+    c.SelectFont(FontNumeros);
+    DrawHorizontalDivisions(c);
+    DrawVerticalDivisions(c);
+
+    c.SelectFont(oldFont);
+    c.SelectPen(oldPen);
+}
+
+void GraphCore::DrawHorizontalDivisions(Canvas& c) {
+    const int T = topMargin;
+    float step;
+    double count;
+    if (X.DPorNumero) {
+        step = static_cast<float>((X.max - X.min) / X.NumDiv);
+        count = X.NumDiv;
+    } else {
+        step = X.DisDiv;
+        count = std::trunc(std::floor((X.max - X.min) / step)) + 1.0;
+    }
+    const int n = DivisionCount(count, step);
+    c.SetTextAlign(TextAlign::CentreTop());
+    const std::string format = DecimalFormat("%%.%df", X.NumDec);
+    const int longTick = Trunc(std::floor(1.5 * X.TamDiv));
+    for (int i = 1; i < n; ++i) {
+        const double offset = static_cast<double>(i) * static_cast<double>(step);
+        const int tx = ClampToPage(std::floor(offset * scaleX) + xOrigin);
+        int length = X.TamDiv;
+        if (i % 2 == 1) {
+            length = longTick;
+            double value = X.Diferencias ? offset : offset + X.min;
+            AdjustLabelValue(value);
+            c.TextOut(tx + 2, T + TamY + 1, FormatValue(format, value));
+        }
+        c.MoveTo(tx, T);
+        c.LineTo(tx, T + length);
+        c.MoveTo(tx, T + TamY - 1);
+        c.LineTo(tx, T + TamY - length - 1);
+    }
+    if (X.Diferencias) {
+        c.SetTextAlign(TextAlign::LeftTop());
+        const int y = Trunc(1.5 * (AbsHeight(FontTitulo) + AbsHeight(FontNumeros))) + TamY;
+        c.TextOut(leftMargin, y, FormatValue(DecimalFormat("%%.%df+", X.NumDec), X.min));
+    }
+}
+
+void GraphCore::DrawVerticalDivisions(Canvas& c) {
+    const int L = leftMargin;
+    float step;
+    double count;
+    if (Y.DPorNumero) {
+        step = static_cast<float>((Y.max - Y.min) / (Y.NumDiv - 2));
+        count = Y.NumDiv;
+    } else {
+        step = Y.DisDiv;
+        count = std::trunc(std::floor((Y.max - Y.min) / step)) + 2.0;
+    }
+    // In number mode fewer than three divisions leave no interval between the two ends.
+    const int n = Y.DPorNumero && Y.NumDiv <= 2 ? 0 : DivisionCount(count, step);
+    const std::string format = DecimalFormat("%%.%df", Y.NumDec);
+    const int longTick = Trunc(std::floor(1.5 * Y.TamDiv));
+    const double low = Y.Diferencias ? 0.0 : Y.min;
+    const double high = Y.Diferencias ? Y.max - Y.min : Y.max;
+    auto number = [&](TextAlign align, double value, int y) {
+        c.SetTextAlign(align);
+        c.TextOut(L + 2, y, FormatValue(format, value));
+    };
+    for (int i = 1; i < n; ++i) {
+        const double offset = static_cast<double>(i - 1) * static_cast<double>(step);
+        const int ty = ClampToPage(std::floor(offset * scaleY) + yOrigin);
+        const int length = i % 2 == 1 ? longTick : Y.TamDiv;
+        // The top number sits above the first tick, the bottom one hangs below the last.
+        if (Invertida) {
+            if (i == 1)
+                number(TextAlign::LeftBottom(), low, ty + 1);
+            if (i == n - 1)
+                number(TextAlign::LeftTop(), high, ty - 1);
+        } else {
+            if (i == n - 1)
+                number(TextAlign::LeftTop(), low, ty - 1);
+            if (i == 1)
+                number(TextAlign::LeftBottom(), high, ty + 1);
+        }
+        c.MoveTo(L, ty);
+        c.LineTo(L + length, ty);
+        c.MoveTo(L + TamX - 1, ty);
+        c.LineTo(L + TamX - length - 1, ty);
+    }
+}
+
+void GraphCore::DrawPoints(Canvas& c) {
+    const int selectedFigure = Figura == 5 ? 2 : 5;
+    const bool testSelection = !selection.Empty();
+    const Pen oldPen = c.CurrentPen();
+    const Brush oldBrush = c.CurrentBrush();
+    // With night colours each figure selects its own brush and pen.
+    if (!ColoreaNoches) {
+        c.SelectBrush(Figura == 0 ? Brush::StockBlack() : Brush::Hollow());
+        c.SelectPen(Curva ? Pen::Solid(TamPunto, kBlack) : Pen::StockBlack());
+    }
+    const AxisMap xm = XMap();
+    const AxisMap ym = YMap();
+    bool first = true;
+    ForEachVisible([&](int i, double x) {
+        const GraphPoint& p = points[i];
+        const int px = xm.ToPage(x);
+        const int py = ym.ToPage(p.y);
+        if (Curva) {
+            if (first)
+                c.MoveTo(px, py);
+            else
+                c.LineTo(px, py);
+            first = false;
+            return;
+        }
+        const int figure = testSelection && selection.Contains(p.source) ? selectedFigure : Figura;
+        if (ColoreaNoches) {
+            const Rgb colour = kNightColours[p.colour % 10];
+            const Brush brush = c.SelectBrush(figure == 0 ? Brush::Solid(colour) : Brush::Hollow());
+            const Pen pen = c.SelectPen(Pen::Solid(1, colour));
+            DrawFigure(c, px, py, TamPunto, figure);
+            c.SelectBrush(brush);
+            c.SelectPen(pen);
+        } else {
+            DrawFigure(c, px, py, TamPunto, figure);
+        }
+    });
+    if (!ColoreaNoches) {
+        c.SelectBrush(oldBrush);
+        c.SelectPen(oldPen);
+    }
+}
+
+void GraphCore::DrawLevelLine(Canvas& c, float value) const {
+    const int T = topMargin;
+    const int py = PageY(value);
+    if (T < py && py < T + TamY) {
+        c.MoveTo(leftMargin, py);
+        c.LineTo(leftMargin + TamX, py);
+    }
+}
+
+void GraphCore::DrawOverlays(Canvas& c) {
+    const Pen oldPen = c.CurrentPen();
+    const int T = topMargin;
+    const int L = leftMargin;
+    const int mid = T + TamY / 2;
+    const Pen redDotted = Pen::Dotted({255, 0, 0});
+    const Pen greenDotted = Pen::Dotted({0, 255, 0});
+    const Pen blueDotted = Pen::Dotted({0, 0, 255});
+    const Pen greyDotted = Pen::Dotted({192, 192, 192});
+    const Pen redSolid = Pen::Solid(1, {255, 0, 0});
+    const Pen blueSolid = Pen::Solid(1, {0, 0, 255});
+
+    auto markerLine = [&](int m, const Pen& pen) {
+        c.SelectPen(pen);
+        c.MoveTo(m, T);
+        c.LineTo(m, T + TamY);
+    };
+    if (initialMarker) {
+        const int m = initialMarker->x;
+        markerLine(m, redDotted);
+        c.SelectPen(redSolid);
+        c.MoveTo(m + 4, mid + 4);
+        c.LineTo(m, mid);
+        c.LineTo(m + 5, mid - 5);
+    }
+    if (finalMarker) {
+        const int m = finalMarker->x;
+        markerLine(m, redDotted);
+        c.SelectPen(redSolid);
+        c.MoveTo(m - 4, mid + 4);
+        c.LineTo(m, mid);
+        c.LineTo(m - 5, mid - 5);
+    }
+    if (markMarker)
+        markerLine(markMarker->x, greenDotted);
+    if (statsShown) {
+        c.SelectPen(redDotted);
+        DrawLevelLine(c, statsMean);
+        c.SelectPen(greenDotted);
+        DrawLevelLine(c, statsMean + statsSd);
+        DrawLevelLine(c, statsMean - statsSd);
+        c.SelectPen(greyDotted);
+        DrawLevelLine(c, statsMean + statsSigmas * statsSd);
+        DrawLevelLine(c, statsMean - statsSigmas * statsSd);
+    }
+    for (const MinimumRecord& m : minima) {
+        if (!(X.min <= m.time && m.time <= X.max))
+            continue;
+        const int px = PageX(m.time);
+        const int py = PageY(m.magnitude);
+        c.SelectPen(blueDotted);
+        c.MoveTo(px, T);
+        c.LineTo(px, py);
+        c.SelectPen(blueSolid);
+        c.MoveTo(px, py);
+        c.LineTo(px + 4, py - 4);
+        c.MoveTo(px, py);
+        c.LineTo(px - 4, py - 4);
+    }
+    for (const MinimumRecord& t : thresholds) {
+        const double v = t.magnitude;
+        if (!(Y.min <= v && v <= Y.max))
+            continue;
+        const int py = PageY(v);
+        c.SelectPen(greyDotted);
+        c.MoveTo(L, py);
+        c.LineTo(L + TamX, py);
+    }
+    c.SelectPen(oldPen);
+}
+
+void GraphCore::ClearMarkers() {
+    for (std::optional<PagePoint>* marker : {&initialMarker, &finalMarker, &markMarker}) {
+        if (*marker) {
+            marker->reset();
+            InvalidateGraph(true);
+        }
+    }
+    RepaintNow();
+}
+
+double GraphCore::MarkerX(const std::optional<PagePoint>& marker) const {
+    if (!marker)
+        return 0.0;
+    return (marker->x - xOrigin) / scaleX + X.min;
+}
+
+void GraphCore::PushInterval(double min, double max) {
+    intervalHistory.push_back({min, max});
+}
+
+void GraphCore::PopInterval() {
+    if (!intervalHistory.empty()) {
+        X.min = intervalHistory.back().min;
+        X.max = intervalHistory.back().max;
+        intervalHistory.pop_back();
+    }
+    InvalidateGraph(true);
+    AutoScaleY();
+}
+
+void GraphCore::ResetInterval() {
+    if (!intervalHistory.empty()) {
+        X.min = X.dataMin;
+        X.max = X.dataMax;
+        intervalHistory.clear();
+    }
+    InvalidateGraph(true);
+    AutoScaleY();
+}
+
+bool GraphCore::AdjustLimitsFromMarkers() {
+    if (!initialMarker && !finalMarker)
+        return false;
+    PushInterval(X.min, X.max);
+    // Both limits come from the mapping in force before the command.
+    const double newMax = finalMarker ? MarkerX(finalMarker) : X.max;
+    const double newMin = initialMarker ? MarkerX(initialMarker) : X.min;
+    X.max = newMax;
+    X.min = newMin;
+    InvalidateGraph(true);
+    AutoScaleY();
+    return true;
+}
+
+void GraphCore::SetLimits(double min, double max, bool record) {
+    if (record)
+        PushInterval(X.min, X.max);
+    X.min = min;
+    X.max = max;
+    InvalidateGraph(true);
+    AutoScaleY();
+}
+
+void GraphCore::IdentifyPoints(PagePoint page, float distance) {
+    if (!Representable())
+        return;
+    const AxisMap xm = XMap();
+    const AxisMap ym = YMap();
+    std::vector<int> found;
+    ForEachVisible([&](int i, double x) {
+        const double dx = xm.ToPage(x) - page.x;
+        const double dy = ym.ToPage(points[i].y) - page.y;
+        if (distance > std::sqrt(dx * dx + dy * dy))
+            found.push_back(i);
+    });
+    // The messages come after the walk: a message box lets other events run.
+    for (int i : found)
+        ShowPointInfo(i);
+}
+
+void GraphCore::ShowPointInfo(int index) {
+    if (!ui_ || index < 0 || index >= pointCount)
+        return;
+    const GraphPoint& p = points[index];
+    ui_->Message(Format("Coordenada X:\t%lf\n", p.x) +
+                     Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
+                 UiServices::Icon::Information);
+}
+
+void GraphCore::SelectPointsInRect(const PageRect& rect) {
+    if (!Representable())
+        return;
+    std::optional<WaitCursor> wait;
+    if (ui_)
+        wait.emplace(*ui_);
+    const AxisMap xm = XMap();
+    const AxisMap ym = YMap();
+    ForEachVisible([&](int i, double x) {
+        const int px = xm.ToPage(x);
+        if (px < rect.left || px >= rect.right)
+            return;
+        const int py = ym.ToPage(points[i].y);
+        if (py >= rect.top && py < rect.bottom)
+            selection.Add(points[i].source);
+    });
+    if (!selection.Empty()) {
+        InvalidateGraph(false);
+        RepaintNow();
+    }
+}
+
+void GraphCore::ClearSelection() {
+    selection.Clear();
+    InvalidateGraph(false);
+    RepaintNow();
+}
+
+std::string GraphCore::PositionText(PagePoint page) const {
+    const double x = WorldX(page.x);
+    const float y = WorldY(page.y);
+    const std::string format = DecimalFormat2("[ %%.%dlf , %%.%df ]", X.NumDec, Y.NumDec);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return Format(format.c_str(), x, static_cast<double>(y));
+#pragma GCC diagnostic pop
+}
+
+}  // namespace qel

@@ -1,0 +1,159 @@
+// Graph styles in the profile: every key in its fixed order and text form.
+#include "graph/graph_style.h"
+
+#include "app/settings.h"
+#include "platform/cformat.h"
+
+namespace qel {
+namespace {
+
+constexpr const char* kEmptyFont = "VACIA";
+
+double ReadLimit(const Profile& p, const std::string& s, const char* key, double fallback) {
+    return static_cast<double>(ReadProfileFloat(p, s, key, static_cast<float>(fallback)));
+}
+
+void WriteLimit(Profile& p, const std::string& s, const char* key, double value) {
+    // Limits are stored in single precision: a Julian day keeps about seven digits.
+    WriteProfileFloat(p, s, key, static_cast<float>(value));
+}
+
+}  // namespace
+
+std::string FormatFont(const FontSpec& f) {
+    return Format("%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s", f.height, f.width, f.escapement,
+                  f.orientation, f.weight, f.italic, f.underline, f.strikeOut, f.charSet,
+                  f.outPrecision, f.clipPrecision, f.quality, f.pitchAndFamily, f.faceName.c_str());
+}
+
+FontSpec ParseFont(const std::string& text) {
+    FontSpec font;
+    if (text == kEmptyFont)
+        return font;
+    // Fields the text does not hold keep the default font's values; a face name longer than
+    // the record holds is cut.
+    int v[13] = {
+        font.height, font.width, font.escapement, font.orientation, font.weight, 0, 0, 0, 0, 0, 0,
+        0,           0};
+    char face[FontSpec::kMaxFaceName + 1] = {};
+    const int n =
+        Scan(text.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%31[^',']", &v[0], &v[1], &v[2],
+             &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], face);
+    font.height = v[0];
+    font.width = v[1];
+    font.escapement = v[2];
+    font.orientation = v[3];
+    font.weight = v[4];
+    auto byte = [&](int i) { return static_cast<std::uint8_t>(v[i] & 0xFF); };
+    font.italic = byte(5);
+    font.underline = byte(6);
+    font.strikeOut = byte(7);
+    font.charSet = byte(8);
+    font.outPrecision = byte(9);
+    font.clipPrecision = byte(10);
+    font.quality = byte(11);
+    font.pitchAndFamily = byte(12);
+    if (n == 14)
+        font.faceName = face;
+    return font;
+}
+
+FontSpec ReadProfileFont(const Profile& profile, std::string_view section, std::string_view key) {
+    return ParseFont(profile.GetString(section, key, kEmptyFont));
+}
+
+void WriteProfileFont(Profile& profile, std::string_view section, std::string_view key,
+                      const FontSpec& font) {
+    profile.WriteString(section, key, FormatFont(font));
+}
+
+void GraphStyle::Load(const Profile& p) {
+    const GraphStyle d;
+    const std::string& s = name;
+    TamX = p.GetInt(s, "TamX", d.TamX);
+    TamY = p.GetInt(s, "TamY", d.TamY);
+    TamPunto = p.GetInt(s, "TamPunto", d.TamPunto);
+    Figura = p.GetInt(s, "Figura", d.Figura);
+    TamEjes = p.GetInt(s, "TamEjes", d.TamEjes);
+    ColoreaNoches = ReadProfileBool(p, s, "ColoreaNoches", d.ColoreaNoches);
+    Curva = ReadProfileBool(p, s, "Curva", d.Curva);
+    Invertida = ReadProfileBool(p, s, "Invertida", d.Invertida);
+    FontTitulo = ReadProfileFont(p, s, "FontTitulo");
+    FontNumeros = ReadProfileFont(p, s, "FontNumeros");
+    Titulo = p.GetString(s, "Titulo", "");
+    DPorNumeroX = ReadProfileBool(p, s, "DPorNumeroX", d.DPorNumeroX);
+    DisDivX = ReadProfileFloat(p, s, "DisDivX", d.DisDivX);
+    NumDivX = p.GetInt(s, "NumDivX", d.NumDivX);
+    TamDivX = p.GetInt(s, "TamDivX", d.TamDivX);
+    NumDecX = p.GetInt(s, "NumDecX", d.NumDecX);
+    DiferenciasX = ReadProfileBool(p, s, "DiferenciasX", d.DiferenciasX);
+    EscAutoX = ReadProfileBool(p, s, "EscAutoX", d.EscAutoX);
+    MinX = ReadLimit(p, s, "MinX", d.MinX);
+    MaxX = ReadLimit(p, s, "MaxX", d.MaxX);
+    FontX = ReadProfileFont(p, s, "FontX");
+    TituloX = p.GetString(s, "TituloX", "");
+    DPorNumeroY = ReadProfileBool(p, s, "DPorNumeroY", d.DPorNumeroY);
+    DisDivY = ReadProfileFloat(p, s, "DisDivY", d.DisDivY);
+    NumDivY = p.GetInt(s, "NumDivY", d.NumDivY);
+    TamDivY = p.GetInt(s, "TamDivY", d.TamDivY);
+    NumDecY = p.GetInt(s, "NumDecY", d.NumDecY);
+    DiferenciasY = ReadProfileBool(p, s, "DiferenciasY", d.DiferenciasY);
+    EscAutoY = ReadProfileBool(p, s, "EscAutoY", d.EscAutoY);
+    MinY = ReadLimit(p, s, "MinY", d.MinY);
+    MaxY = ReadLimit(p, s, "MaxY", d.MaxY);
+    FontY = ReadProfileFont(p, s, "FontY");
+    TituloY = p.GetString(s, "TituloY", "");
+}
+
+void GraphStyle::Save(Profile& p) const {
+    const std::string& s = name;
+    p.WriteInt(s, "TamX", TamX);
+    p.WriteInt(s, "TamY", TamY);
+    p.WriteInt(s, "TamPunto", TamPunto);
+    p.WriteInt(s, "Figura", Figura);
+    p.WriteInt(s, "TamEjes", TamEjes);
+    WriteProfileBool(p, s, "ColoreaNoches", ColoreaNoches);
+    WriteProfileBool(p, s, "Curva", Curva);
+    WriteProfileBool(p, s, "Invertida", Invertida);
+    WriteProfileFont(p, s, "FontTitulo", FontTitulo);
+    WriteProfileFont(p, s, "FontNumeros", FontNumeros);
+    p.WriteString(s, "Titulo", Titulo);
+    WriteProfileBool(p, s, "DPorNumeroX", DPorNumeroX);
+    WriteProfileFloat(p, s, "DisDivX", DisDivX);
+    p.WriteInt(s, "NumDivX", NumDivX);
+    p.WriteInt(s, "TamDivX", TamDivX);
+    p.WriteInt(s, "NumDecX", NumDecX);
+    WriteProfileBool(p, s, "DiferenciasX", DiferenciasX);
+    WriteProfileBool(p, s, "EscAutoX", EscAutoX);
+    WriteLimit(p, s, "MinX", MinX);
+    WriteLimit(p, s, "MaxX", MaxX);
+    WriteProfileFont(p, s, "FontX", FontX);
+    p.WriteString(s, "TituloX", TituloX);
+    WriteProfileBool(p, s, "DPorNumeroY", DPorNumeroY);
+    WriteProfileFloat(p, s, "DisDivY", DisDivY);
+    p.WriteInt(s, "NumDivY", NumDivY);
+    p.WriteInt(s, "TamDivY", TamDivY);
+    p.WriteInt(s, "NumDecY", NumDecY);
+    WriteProfileBool(p, s, "DiferenciasY", DiferenciasY);
+    WriteProfileBool(p, s, "EscAutoY", EscAutoY);
+    WriteLimit(p, s, "MinY", MinY);
+    WriteLimit(p, s, "MaxY", MaxY);
+    WriteProfileFont(p, s, "FontY", FontY);
+    p.WriteString(s, "TituloY", TituloY);
+}
+
+StoredStyles::StoredStyles()
+    : styles_{GraphStyle("TM"), GraphStyle("Periodos"), GraphStyle("Fases"), GraphStyle("Calculo"),
+              GraphStyle("Multiple")} {}
+
+void StoredStyles::LoadAll(const Profile& profile) {
+    for (GraphStyle& style : styles_)
+        style.Load(profile);
+}
+
+void StoredStyles::SaveAll(Profile& profile) const {
+    for (const GraphStyle& style : styles_)
+        style.Save(profile);
+}
+
+}  // namespace qel

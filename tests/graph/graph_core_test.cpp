@@ -1,0 +1,612 @@
+// The graph engine without a window: layout, mapping, fitting, repetition, the calls that draw
+// axes, points and overlays, markers, limits, identification and selection.
+#include "graph/graph_core.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graph/graph_fixture.h"
+#include "platform/recording_canvas.h"
+#include "platform/scripted_ui.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::GraphFixture;
+
+// Ten observations a day apart, magnitudes 10 to 12.
+std::vector<std::pair<double, float>> Ramp() {
+    std::vector<std::pair<double, float>> obs;
+    for (int i = 0; i < 10; ++i)
+        obs.push_back({2450100.0 + i, 10.0f + 2.0f * static_cast<float>(i) / 9.0f});
+    return obs;
+}
+
+TEST(GraphLayout, DefaultPageMarginsAndScales) {
+    GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}});
+    const GraphCore& g = f.graph;
+    EXPECT_EQ(g.ComputePageSize(), (PageSize{436, 304}));
+    EXPECT_EQ(g.leftMargin, 18);
+    EXPECT_EQ(g.topMargin, 18);
+    EXPECT_EQ(g.xOrigin, 19);
+    EXPECT_EQ(g.yOrigin, 53);  // pad 35
+    EXPECT_DOUBLE_EQ(g.scaleX, 398.0 / 10.0);
+    EXPECT_DOUBLE_EQ(g.scaleY, 179.0 / 2.0);
+    EXPECT_TRUE(g.initialised);
+    // The first update shows the full extent of the data.
+    EXPECT_EQ(g.X.min, 2450100.0);
+    EXPECT_EQ(g.X.max, 2450110.0);
+    EXPECT_EQ(g.Y.min, 10.0);
+    EXPECT_EQ(g.Y.max, 12.0);
+}
+
+TEST(GraphLayout, FontsAndDivisionsChangeTheLayout) {
+    GraphStyle style("TM");
+    style.NumDivY = 2;
+    style.FontY.height = -20;
+    style.FontTitulo.height = 15;  // the sign does not matter to the layout
+    GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
+    const GraphCore& g = f.graph;
+    EXPECT_EQ(g.ComputePageSize(), (PageSize{460, 250 + 58}));  // trunc(1.5 * 39)
+    EXPECT_EQ(g.leftMargin, 30);
+    EXPECT_EQ(g.topMargin, 22);
+    EXPECT_EQ(g.yOrigin, 22);  // no band with two divisions or fewer
+    EXPECT_DOUBLE_EQ(g.scaleY, 249.0 / 2.0);
+}
+
+TEST(AxisMapping, WorldToPageAndBackBothWaysUp) {
+    GraphFixture f({{0.0, 10.0f}, {10.0, 12.0f}});
+    GraphCore& g = f.graph;
+    EXPECT_EQ(g.PageX(0.0), 19);
+    EXPECT_EQ(g.PageX(10.0), 19 + 398);
+    EXPECT_EQ(g.PageX(5.0), 19 + 199);
+    // Inverted: the smallest magnitude at the top of the band.
+    EXPECT_EQ(g.PageY(10.0), 53);
+    EXPECT_EQ(g.PageY(12.0), 53 + 179);
+    EXPECT_DOUBLE_EQ(g.WorldX(19 + 199), 5.0);
+    EXPECT_FLOAT_EQ(g.WorldY(53 + 179), 12.0f);
+    g.Invertida = false;
+    EXPECT_EQ(g.PageY(12.0), 53);
+    EXPECT_EQ(g.PageY(10.0), 53 + 179);
+    EXPECT_FLOAT_EQ(g.WorldY(53), 12.0f);
+
+    // Floor, not rounding, and nothing outside the int range whatever the value.
+    const AxisMap m{0.0, 1.0, 2.5, 7, false};
+    EXPECT_EQ(m.ToPage(0.99), 9);
+    EXPECT_EQ(m.ToPage(-0.01), 6);
+    EXPECT_EQ(m.ToPage(1e300), kPageLimit);
+    EXPECT_EQ(m.ToPage(-1e300), -kPageLimit);
+    EXPECT_EQ(m.ToPage(std::nan("")), -kPageLimit);
+}
+
+TEST(GraphLayout, GraphsThatCannotBeDrawn) {
+    RecordingCanvas canvas;
+    auto paintsOnlyTheMessage = [&](GraphCore& g) {
+        canvas.calls.clear();
+        g.Paint(canvas, {200, 150});
+        EXPECT_EQ(canvas.Matching("Text"),
+                  (std::vector<std::string>{
+                      "Text 200,150 centre-top \"La serie de puntos no es representable\""}));
+        EXPECT_EQ(canvas.Count("Rectangle"), 0);
+        EXPECT_EQ(canvas.Count("FillRect"), 0);
+    };
+    GraphFixture single({{2450000.5, 11.0f}});
+    EXPECT_FALSE(single.graph.Representable());
+    paintsOnlyTheMessage(single.graph);
+
+    GraphFixture constant({{1.0, 11.0f}, {2.0, 11.0f}});
+    EXPECT_EQ(constant.graph.scaleY, 0.0);
+    paintsOnlyTheMessage(constant.graph);
+
+    // A window without points, even with fixed limits that would map.
+    GraphStyle fixed("TM");
+    fixed.EscAutoX = fixed.EscAutoY = false;
+    GraphFixture empty({}, fixed);
+    EXPECT_EQ(empty.graph.pointCount, 0);
+    EXPECT_FALSE(empty.graph.Representable());
+    paintsOnlyTheMessage(empty.graph);
+    empty.graph.AutoScaleY();
+    EXPECT_FALSE(empty.graph.Representable());
+}
+
+TEST(Repetition, WideningPastTheDataRepeatsTheSeriesByItsSpan) {
+    GraphFixture f(Ramp());
+    GraphCore& g = f.graph;
+    EXPECT_EQ(g.CopyCount(), 1);
+    g.X.max = g.X.dataMax + 9.0;  // one span further
+    g.ComputeMapping();
+    EXPECT_EQ(g.CopyCount(), 2);
+    std::vector<std::pair<int, double>> seen;
+    g.ForEachVisible([&](int i, double x) { seen.emplace_back(i, x); });
+    ASSERT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen[10], (std::pair<int, double>{0, 2450109.0}));
+    EXPECT_EQ(seen[19], (std::pair<int, double>{9, 2450118.0}));
+    RecordingCanvas canvas;
+    g.DrawPoints(canvas);
+    EXPECT_EQ(canvas.Count("FillRect"), 20);
+
+    // Narrowed limits take only the copies that fall inside.
+    g.X.min = 2450104.5;
+    g.X.max = 2450112.5;
+    seen.clear();
+    g.ForEachVisible([&](int i, double x) { seen.emplace_back(i, x); });
+    ASSERT_EQ(seen.size(), 9u);  // 105..109 of the first copy, 109..112 of the second
+    EXPECT_EQ(seen.front().first, 5);
+    EXPECT_EQ(seen.back(), (std::pair<int, double>{3, 2450112.0}));
+}
+
+TEST(Repetition, PeriodOfZeroOrATinyPeriodStaysBounded) {
+    GraphFixture f({{5.0, 10.0f}, {5.0, 11.0f}, {5.0, 12.0f}});
+    GraphCore& g = f.graph;
+    EXPECT_EQ(g.RepeatPeriod(), 0.0);
+    g.X.min = 0.0;
+    g.X.max = 10.0;
+    g.ComputeMapping();
+    EXPECT_EQ(g.CopyCount(), 1);
+    // AutoScaleY would shift the window by nothing for ever; it ends and fits what it sees.
+    g.AutoScaleY();
+    EXPECT_EQ(g.Y.min, 10.0);
+    EXPECT_EQ(g.Y.max, 12.0);
+    g.X.min = 6.0;
+    g.AutoScaleY();
+    EXPECT_FALSE(g.Representable());
+
+    GraphFixture tiny({{0.0, 10.0f}, {1e-9, 11.0f}});
+    tiny.graph.X.max = 1e6;
+    tiny.graph.X.min = 1e6 - 1e-3;
+    tiny.graph.AutoScaleY();  // a shift loop of 1e15 steps would never end
+    long long visits = 0;
+    tiny.graph.ForEachVisible([&](int, double) { ++visits; });
+    EXPECT_LE(visits, 60'000'000);
+}
+
+TEST(AutoScaleY, FitsTheVisiblePointsAndShiftsByWholePeriods) {
+    GraphFixture f(Ramp());
+    GraphCore& g = f.graph;
+    g.SetLimits(2450102.0, 2450104.0, true);
+    EXPECT_FLOAT_EQ(static_cast<float>(g.Y.min), 10.0f + 4.0f / 9.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(g.Y.max), 10.0f + 8.0f / 9.0f);
+    EXPECT_DOUBLE_EQ(g.scaleX, 398.0 / 2.0);
+
+    // A window beyond the data is brought back over it by whole spans (9 days).
+    g.SetLimits(2450111.0, 2450113.0, true);
+    EXPECT_FLOAT_EQ(static_cast<float>(g.Y.min), 10.0f + 4.0f / 9.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(g.Y.max), 10.0f + 8.0f / 9.0f);
+    EXPECT_EQ(g.X.min, 2450111.0);  // the limits themselves stay
+
+    // A window holding no point cannot be drawn.
+    g.SetLimits(2450102.2, 2450102.8, true);
+    EXPECT_FALSE(g.Representable());
+}
+
+TEST(AutoScaleY, FixedVerticalLimitsStayWhenTheHorizontalOnesChange) {
+    GraphStyle style("TM");
+    style.EscAutoY = false;
+    style.MinY = 9.0;
+    style.MaxY = 13.0;
+    GraphFixture f(Ramp(), style);
+    GraphCore& g = f.graph;
+    EXPECT_EQ(g.Y.min, 9.0);
+    g.SetLimits(2450101.0, 2450105.0, true);
+    EXPECT_EQ(g.Y.min, 9.0);
+    EXPECT_EQ(g.Y.max, 13.0);
+    EXPECT_DOUBLE_EQ(g.scaleX, 398.0 / 4.0);
+}
+
+TEST(Axes, HorizontalDivisionsByNumberWithDifferences) {
+    GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}});
+    RecordingCanvas c;
+    f.graph.DrawAxes(c);
+    // scaleX 39.8: tick i at floor(i * step * scaleX) + 19; 5 * 39.8 lies on a rounding edge.
+    const int tick5 = static_cast<int>(std::floor(5.0 * 1.0 * (398.0 / 10.0))) + 19;
+    const std::vector<std::string> texts = c.Matching("Text");
+    const std::vector<std::string> expected = {
+        "Text 218,0 centre-top \"\"",         // title
+        "Text 218,286 centre-top \"\"",       // X title
+        "Text 12,143 centre-baseline \"\"",   // Y title
+        "Text 60,269 centre-top \"1.000\"",   // tick 1 at 58
+        "Text 140,269 centre-top \"3.000\"",  // tick 3 at 138
+        "Text " + std::to_string(tick5 + 2) + ",269 centre-top \"5.000\"",
+        "Text 299,269 centre-top \"7.000\"",  // tick 7 at 297
+        "Text 379,269 centre-top \"9.000\"",  // tick 9 at 377
+        "Text 18,286 left-top \"2450100.000+\"",
+    };
+    ASSERT_GE(texts.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 9), expected);
+    // Tick 1 is long (7), tick 2 short (5), drawn inwards from both sides of the frame.
+    const auto& k = c.calls;
+    auto at = std::find(k.begin(), k.end(), "MoveTo 58,18");
+    ASSERT_NE(at, k.end());
+    EXPECT_EQ(*(at + 1), "LineTo 58,25");
+    EXPECT_EQ(*(at + 2), "MoveTo 58,267");
+    EXPECT_EQ(*(at + 3), "LineTo 58,260");
+    at = std::find(k.begin(), k.end(), "MoveTo 98,18");  // floor(79.6) + 19
+    ASSERT_NE(at, k.end());
+    EXPECT_EQ(*(at + 1), "LineTo 98,23");
+    EXPECT_EQ(*(at + 3), "LineTo 98,262");
+    EXPECT_EQ(c.Matching("Rectangle"), (std::vector<std::string>{"Rectangle 18,18,418,268"}));
+}
+
+TEST(Axes, HorizontalNumbersWithoutDifferencesAndInIntervalMode) {
+    GraphStyle style("TM");
+    style.DiferenciasX = false;
+    GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}}, style);
+    RecordingCanvas c;
+    f.graph.DrawAxes(c);
+    EXPECT_EQ(c.Occurrences("Text 60,269 centre-top \"2450101.000\""), 1);
+    EXPECT_EQ(c.Occurrences("Text 379,269 centre-top \"2450109.000\""), 1);
+    EXPECT_EQ(c.Count("Text 18,286 left-top"), 0);
+
+    GraphStyle interval("TM");
+    interval.DPorNumeroX = false;
+    interval.DisDivX = 0.25f;
+    GraphFixture g({{0.0, 10.0f}, {1.0, 12.0f}}, interval);
+    RecordingCanvas d;
+    g.graph.DrawAxes(d);
+    // n = 5: ticks at 0.25, 0.5, 0.75 and 1.0, the last on the right edge of the frame.
+    for (int tx : {118, 218, 317, 417})
+        EXPECT_EQ(d.Occurrences("MoveTo " + std::to_string(tx) + ",18"), 1) << tx;
+    EXPECT_EQ(d.Occurrences("Text 120,269 centre-top \"0.250\""), 1);
+    EXPECT_EQ(d.Occurrences("Text 319,269 centre-top \"0.750\""), 1);
+    EXPECT_EQ(d.Count("Text 220,269"), 0);
+}
+
+TEST(Axes, VerticalDivisionsAndTheirTwoNumbers) {
+    GraphStyle style("TM");
+    style.DiferenciasY = false;
+    GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
+    RecordingCanvas c;
+    f.graph.DrawAxes(c);
+    // Step 0.5, scaleY 89.5: ticks at 53, 97, 142, 187 and 232; lengths 7, 5, 7, 5, 7.
+    const std::vector<std::pair<int, int>> ticks = {{53, 7}, {97, 5}, {142, 7}, {187, 5}, {232, 7}};
+    for (const auto& [ty, length] : ticks) {
+        const std::string y = std::to_string(ty);
+        EXPECT_EQ(c.Occurrences("LineTo " + std::to_string(18 + length) + "," + y), 1) << ty;
+        EXPECT_EQ(c.Occurrences("LineTo " + std::to_string(418 - length - 1) + "," + y), 1) << ty;
+    }
+    const std::vector<std::string> numbers = {"Text 20,54 left-bottom \"10.000\"",
+                                              "Text 20,231 left-top \"12.000\""};
+    std::vector<std::string> texts = c.Matching("Text 20,");
+    EXPECT_EQ(texts, numbers);
+
+    f.graph.Invertida = false;
+    RecordingCanvas d;
+    f.graph.DrawAxes(d);
+    EXPECT_EQ(d.Matching("Text 20,"),
+              (std::vector<std::string>{"Text 20,54 left-bottom \"12.000\"",
+                                        "Text 20,231 left-top \"10.000\""}));
+
+    f.graph.Y.Diferencias = true;
+    f.graph.Invertida = true;
+    RecordingCanvas e;
+    f.graph.DrawAxes(e);
+    EXPECT_EQ(e.Matching("Text 20,"), (std::vector<std::string>{"Text 20,54 left-bottom \"0.000\"",
+                                                                "Text 20,231 left-top \"2.000\""}));
+}
+
+TEST(Axes, DivisionsThatMakeNoSenseDrawNoTicksOnThatAxis) {
+    struct Case {
+        const char* what;
+        bool xAxis;
+        bool byNumber;
+        float interval;
+        int count;
+    };
+    const Case cases[] = {
+        {"X one division", true, true, 0.1f, 1},        {"X no divisions", true, true, 0.1f, 0},
+        {"X negative count", true, true, 0.1f, -4},     {"X zero interval", true, false, 0.0f, 6},
+        {"X negative interval", true, false, -1.0f, 6}, {"X tiny interval", true, false, 1e-9f, 6},
+        {"Y two divisions", false, true, 0.1f, 2},      {"Y no divisions", false, true, 0.1f, 0},
+        {"Y zero interval", false, false, 0.0f, 6},     {"Y tiny interval", false, false, 1e-9f, 6},
+    };
+    for (const Case& k : cases) {
+        GraphStyle style("TM");
+        (k.xAxis ? style.DPorNumeroX : style.DPorNumeroY) = k.byNumber;
+        (k.xAxis ? style.DisDivX : style.DisDivY) = k.interval;
+        (k.xAxis ? style.NumDivX : style.NumDivY) = k.count;
+        GraphFixture f({{0.0, 10.0f}, {1000.0, 12.0f}}, style);
+        RecordingCanvas c;
+        f.graph.DrawAxes(c);
+        // The other axis keeps its ticks: 9 horizontal or 5 vertical, each drawn twice.
+        EXPECT_EQ(c.Count("MoveTo"), k.xAxis ? 10 : 18) << k.what;
+        EXPECT_EQ(c.Count("Rectangle"), 1) << k.what;
+    }
+}
+
+TEST(Axes, PenFontsAndTheUpwardTitle) {
+    GraphStyle style("TM");
+    style.TamEjes = 2;
+    GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
+    RecordingCanvas c;
+    const Pen pen = c.CurrentPen();
+    const FontSpec font = c.CurrentFont();
+    f.graph.DrawAxes(c);
+    EXPECT_EQ(c.calls.front(), "Pen solid 2 0,0,0");
+    EXPECT_EQ(c.CurrentPen(), pen);
+    EXPECT_EQ(c.CurrentFont(), font);
+    EXPECT_EQ(f.graph.FontY.escapement, 900);
+    EXPECT_EQ(c.Occurrences("Font -12,0,900 Arial"), 1);
+    GraphStyle saved("TM");
+    f.graph.ViewToStyle(saved);
+    EXPECT_EQ(saved.FontY.escapement, 900);
+}
+
+TEST(Figures, CallsOfEachFigure) {
+    struct Case {
+        int figure;
+        std::vector<std::string> calls;
+    };
+    // Size 5: h = 2, r = 3.
+    const Case cases[] = {
+        {0, {"FillRect 48,48,53,53 solid 255,255,255"}},
+        {1, {"Rectangle 48,48,53,53"}},
+        {2, {"Ellipse 48,48,53,53"}},
+        {3, {"MoveTo 50,48", "LineTo 52,50", "LineTo 50,52", "LineTo 48,50", "LineTo 50,48"}},
+        {4, {"MoveTo 50,48", "LineTo 50,54", "MoveTo 48,50", "LineTo 54,50"}},
+        {5, {"MoveTo 48,48", "LineTo 54,54", "MoveTo 54,48", "LineTo 48,54"}},
+        {9, {"Text 50,50 left-top \"*\""}},
+    };
+    for (const Case& k : cases) {
+        RecordingCanvas c;
+        DrawFigure(c, 50, 50, 5, k.figure);
+        EXPECT_EQ(c.calls, k.calls) << k.figure;
+    }
+    RecordingCanvas one;
+    DrawFigure(one, 50, 50, 1, 0);  // h raised to 1, r = 0
+    EXPECT_EQ(one.calls, (std::vector<std::string>{"FillRect 49,49,50,50 solid 255,255,255"}));
+}
+
+TEST(DrawPoints, SelectionFiguresAndPens) {
+    GraphFixture f(Ramp());
+    GraphCore& g = f.graph;
+    g.selection.Add(g.points[3].source);
+    RecordingCanvas c;
+    g.DrawPoints(c);
+    EXPECT_EQ(c.calls.front(), "Brush solid 0,0,0");
+    EXPECT_EQ(c.calls[1], "Pen solid 0 0,0,0");
+    EXPECT_EQ(c.Count("FillRect"), 9);
+    EXPECT_EQ(c.Count("MoveTo"), 2);                 // the selected point is a diagonal cross
+    EXPECT_EQ(c.calls.back(), "Pen solid 0 0,0,0");  // the previous pen and brush are back
+
+    g.Figura = 5;
+    RecordingCanvas d;
+    g.DrawPoints(d);
+    EXPECT_EQ(d.calls.front(), "Brush hollow");
+    EXPECT_EQ(d.Count("Ellipse"), 1);
+    EXPECT_EQ(d.Count("MoveTo"), 18);
+}
+
+TEST(DrawPoints, JoinedCurveDrawsNoFigures) {
+    GraphFixture f({{3.0, 10.0f}, {1.0, 11.0f}, {2.0, 12.0f}});
+    GraphCore& g = f.graph;
+    g.Curva = true;
+    g.TamPunto = 3;
+    RecordingCanvas c;
+    g.Paint(c, {0, 0});  // the paint sorts the points first
+    EXPECT_TRUE(g.sorted);
+    EXPECT_EQ(g.points.front().x, 1.0);
+    EXPECT_EQ(c.Occurrences("Pen solid 3 0,0,0"), 1);
+    EXPECT_EQ(c.Count("FillRect"), 0);
+    const std::vector<std::string> line = {"MoveTo 19,142", "LineTo 218,232", "LineTo 417,53"};
+    const auto start = std::find(c.calls.begin(), c.calls.end(), line[0]);
+    ASSERT_NE(start, c.calls.end());
+    EXPECT_EQ(std::vector<std::string>(start, start + 3), line);
+
+    g.ColoreaNoches = true;
+    RecordingCanvas d;
+    g.DrawPoints(d);
+    EXPECT_EQ(d.Count("Pen"), 0);  // the line keeps the canvas's thin black pen
+    EXPECT_EQ(d.Count("LineTo"), 2);
+}
+
+TEST(DrawPoints, NightColoursByTheNightList) {
+    GraphFixture f({{1.0, 10.0f}, {1.1, 11.0f}, {3.0, 12.0f}, {5.0, 11.0f}});
+    std::vector<Night> nights = {{0, 1, 1.0, 1.1}, {2, 2, 3.0, 3.0}};
+    f.series.SetNightList(&nights);
+    GraphCore& g = f.graph;
+    g.ColoreaNoches = true;
+    g.ColourNights();
+    EXPECT_EQ(g.points[0].colour, 0);
+    EXPECT_EQ(g.points[2].colour, 1);
+    EXPECT_EQ(g.points[3].colour, 2);  // outside every night: the night count
+    RecordingCanvas c;
+    g.DrawPoints(c);
+    EXPECT_EQ(c.Occurrences("Brush solid 128,128,128"), 1);
+    EXPECT_EQ(c.Occurrences("Pen solid 1 128,64,64"), 1);
+    EXPECT_EQ(c.Occurrences("FillRect 217,231,219,233 solid 128,128,128"), 1);
+    f.series.SetNightList(nullptr);
+}
+
+TEST(Overlays, MarkersStatisticsMinimaAndThresholdsInOrder) {
+    GraphFixture f({{0.0, 10.0f}, {10.0, 12.0f}});
+    GraphCore& g = f.graph;
+    g.initialMarker = PagePoint{100, 60};
+    g.finalMarker = PagePoint{300, 60};
+    g.markMarker = PagePoint{200, 70};
+    g.statsShown = true;
+    g.statsMean = 11.0f;
+    g.statsSd = 0.5f;
+    g.statsSigmas = 3.0f;  // mean +- 1.5 falls outside the band: not drawn
+    g.minima = {{2.5, 0.001f, 12.0f, 0}, {11.0, 0.001f, 11.0f, 0}};
+    g.thresholds = {{0.0, 0.0f, 11.5f, 1}, {0.0, 0.0f, 13.0f, 1}};
+    RecordingCanvas c;
+    g.DrawOverlays(c);
+    const std::vector<std::string> expected = {"Pen dotted 1 255,0,0",
+                                               "MoveTo 100,18",
+                                               "LineTo 100,268",
+                                               "Pen solid 1 255,0,0",
+                                               "MoveTo 104,147",
+                                               "LineTo 100,143",
+                                               "LineTo 105,138",
+                                               "Pen dotted 1 255,0,0",
+                                               "MoveTo 300,18",
+                                               "LineTo 300,268",
+                                               "Pen solid 1 255,0,0",
+                                               "MoveTo 296,147",
+                                               "LineTo 300,143",
+                                               "LineTo 295,138",
+                                               "Pen dotted 1 0,255,0",
+                                               "MoveTo 200,18",
+                                               "LineTo 200,268",
+                                               "Pen dotted 1 255,0,0",
+                                               "MoveTo 18,142",
+                                               "LineTo 418,142",
+                                               "Pen dotted 1 0,255,0",
+                                               "MoveTo 18,187",
+                                               "LineTo 418,187",
+                                               "MoveTo 18,97",
+                                               "LineTo 418,97",
+                                               "Pen dotted 1 192,192,192",
+                                               "Pen dotted 1 0,0,255",
+                                               "MoveTo 118,18",
+                                               "LineTo 118,232",
+                                               "Pen solid 1 0,0,255",
+                                               "MoveTo 118,232",
+                                               "LineTo 122,228",
+                                               "MoveTo 118,232",
+                                               "LineTo 114,228",
+                                               "Pen dotted 1 192,192,192",
+                                               "MoveTo 18,187",
+                                               "LineTo 418,187",
+                                               "Pen solid 0 0,0,0"};
+    EXPECT_EQ(c.calls, expected);
+}
+
+TEST(Overlays, LevelLineOnlyStrictlyInsideThePlot) {
+    GraphFixture f({{0.0, 10.0f}, {10.0, 12.0f}});
+    GraphCore& g = f.graph;
+    g.Y.NumDiv = 2;  // no band: the data reach the frame
+    g.ComputeMapping();
+    RecordingCanvas c;
+    g.DrawLevelLine(c, 10.0f);  // py = 18 = T
+    g.DrawLevelLine(c, 12.0f);  // py = 267
+    g.DrawLevelLine(c, 10.01f);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"MoveTo 18,267", "LineTo 418,267", "MoveTo 18,19",
+                                                 "LineTo 418,19"}));
+}
+
+TEST(Paint, OrderClipAndPrintPlacement) {
+    GraphFixture f({{0.0, 10.0f}, {10.0, 12.0f}});
+    RecordingCanvas screen;
+    f.graph.Paint(screen, {0, 0});
+    const auto& k = screen.calls;
+    const auto rect = std::find(k.begin(), k.end(), "Rectangle 18,18,418,268");
+    const auto clip = std::find(k.begin(), k.end(), "Clip 18,18,418,268");
+    const auto point = std::find_if(k.begin(), k.end(),
+                                    [](const std::string& s) { return s.starts_with("FillRect"); });
+    ASSERT_NE(clip, k.end());
+    EXPECT_LT(rect, clip);
+    EXPECT_LT(clip, point);
+
+    RecordingCanvas printer(true, 2400, 3300, 300);
+    f.graph.Print(printer);
+    EXPECT_EQ(printer.calls.front(), "Mapping 110,890,5/1");
+    EXPECT_EQ(printer.Count("Clip"), 0);
+    EXPECT_EQ(printer.Count("FillRect"), 2);
+
+    EXPECT_EQ(PlaceOnSheet({436, 304}, 2400, 3300), (PrintPlacement{110, 890, 5, 1}));
+    // A sheet smaller than the page: scaled down to its width, centred.
+    EXPECT_EQ(PlaceOnSheet({436, 304}, 218, 400), (PrintPlacement{0, 124, 218, 436}));
+}
+
+// X from 0 to 398 maps one world unit to one page unit from xOrigin 19.
+std::vector<std::pair<double, float>> Wide() {
+    return {{0.0, 10.0f}, {90.0, 11.0f}, {150.0, 11.5f}, {250.0, 10.5f}, {398.0, 12.0f}};
+}
+
+TEST(Limits, MarkersAdjustTheLimitsAndTheHistoryWalksBack) {
+    GraphFixture f(Wide());
+    GraphCore& g = f.graph;
+    ASSERT_EQ(g.xOrigin, 19);
+    ASSERT_DOUBLE_EQ(g.scaleX, 1.0);
+    EXPECT_FALSE(g.AdjustLimitsFromMarkers());
+    g.initialMarker = PagePoint{100, 0};
+    g.finalMarker = PagePoint{300, 0};
+    EXPECT_EQ(g.MarkerX(g.initialMarker), 81.0);
+    EXPECT_TRUE(g.AdjustLimitsFromMarkers());
+    EXPECT_EQ(g.X.min, 81.0);
+    EXPECT_EQ(g.X.max, 281.0);
+    ASSERT_EQ(g.intervalHistory.size(), 1u);
+    EXPECT_EQ(g.intervalHistory[0].min, 0.0);
+    EXPECT_EQ(g.intervalHistory[0].max, 398.0);
+    EXPECT_FALSE(g.HasMarker());  // the new mapping cleared them
+
+    g.finalMarker = PagePoint{219, 0};  // scaleX is now 398 / 200
+    EXPECT_TRUE(g.AdjustLimitsFromMarkers());
+    EXPECT_DOUBLE_EQ(g.X.min, 81.0);
+    EXPECT_DOUBLE_EQ(g.X.max, 81.0 + 200.0 * 200.0 / 398.0);
+    g.PopInterval();
+    EXPECT_EQ(g.X.min, 81.0);
+    EXPECT_EQ(g.X.max, 281.0);
+    g.PopInterval();
+    EXPECT_EQ(g.X.min, 0.0);
+    EXPECT_EQ(g.X.max, 398.0);
+    EXPECT_TRUE(g.intervalHistory.empty());
+    g.PopInterval();  // nothing left: the limits stay
+    EXPECT_EQ(g.X.max, 398.0);
+}
+
+TEST(Limits, FinalMarkerAloneAndResetToTheExtremes) {
+    GraphFixture f(Wide());
+    GraphCore& g = f.graph;
+    g.finalMarker = PagePoint{219, 0};
+    g.AdjustLimitsFromMarkers();
+    EXPECT_EQ(g.X.min, 0.0);
+    EXPECT_EQ(g.X.max, 200.0);
+    g.SetLimits(10.0, 20.0, true);
+    EXPECT_EQ(g.intervalHistory.size(), 2u);
+    g.ResetInterval();
+    EXPECT_EQ(g.X.min, 0.0);
+    EXPECT_EQ(g.X.max, 398.0);
+    EXPECT_TRUE(g.intervalHistory.empty());
+    // A final marker left of the initial one gives a range without points.
+    g.initialMarker = PagePoint{300, 0};
+    g.finalMarker = PagePoint{100, 0};
+    g.AdjustLimitsFromMarkers();
+    EXPECT_FALSE(g.Representable());
+}
+
+TEST(Identify, EveryPointStrictlyCloserThanTheDistance) {
+    // On the page: (19, 53), (21, 53) and (22, 53) for points at x 0, 2, 3; x spans 398.
+    GraphFixture f({{0.0, 10.0f}, {2.0, 10.0f}, {3.0, 10.0f}, {398.0, 12.0f}});
+    ScriptedUi ui;
+    f.graph.SetUi(&ui);
+    f.graph.IdentifyPoints({19, 55}, 3.0f);  // 2.0, 2.83 and 3.6 away
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t0.000000\nCoordenada Y:\t10.000000\n");
+    EXPECT_EQ(ui.messages[1].text, "Coordenada X:\t2.000000\nCoordenada Y:\t10.000000\n");
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Information);
+    ui.messages.clear();
+    f.graph.IdentifyPoints({25, 53}, 3.0f);  // exactly 3 from (22, 53)
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(Selection, RectangleAddsEachObservationOnce) {
+    GraphFixture f(Ramp());
+    GraphCore& g = f.graph;
+    ScriptedUi ui;
+    g.SetUi(&ui);
+    // Points 0..4 lie at page x 19, 63, 107, 151, 195 (scaleX 398 / 9).
+    g.SelectPointsInRect({0, 0, 152, 400});
+    EXPECT_EQ(g.selection.Size(), 4);
+    g.SelectPointsInRect({100, 0, 196, 400});
+    EXPECT_EQ(g.selection.Size(), 5);
+    EXPECT_EQ(g.selection.Items()[4], g.points[4].source);
+    EXPECT_EQ(ui.waitCursorShown, 2);
+    EXPECT_EQ(ui.waitDepth, 0);
+    g.ClearSelection();
+    EXPECT_TRUE(g.selection.Empty());
+}
+
+TEST(StatusText, PositionWithTheAxisDecimals) {
+    GraphFixture f({{2450000.0, 10.0f}, {2450398.0, 12.0f}});
+    GraphCore& g = f.graph;
+    EXPECT_EQ(g.PositionText({119, 53}), "[ 2450100.000 , 10.000 ]");
+    g.X.NumDec = 1;
+    g.Y.NumDec = 5;
+    EXPECT_EQ(g.PositionText({19, 232}), "[ 2450000.0 , 12.00000 ]");
+}
+
+}  // namespace
+}  // namespace qel

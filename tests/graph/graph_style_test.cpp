@@ -1,0 +1,175 @@
+// Graph styles in the profile: defaults, key order and text forms, fonts, round trips.
+#include "graph/graph_style.h"
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(GraphStyle, MissingSectionGivesTheDefaults) {
+    TempDir dir;
+    Profile p(dir.File("QEL.INI"));
+    GraphStyle s("TM");
+    s.TamX = 7;  // whatever was there before is replaced
+    s.Load(p);
+    EXPECT_EQ(s.name, "TM");
+    EXPECT_EQ(s.TamX, 400);
+    EXPECT_EQ(s.TamY, 250);
+    EXPECT_EQ(s.TamPunto, 2);
+    EXPECT_EQ(s.Figura, 0);
+    EXPECT_TRUE(s.Invertida);
+    EXPECT_TRUE(s.EscAutoX);
+    EXPECT_TRUE(s.EscAutoY);
+    EXPECT_EQ(s.NumDivX, 10);
+    EXPECT_EQ(s.NumDivY, 6);
+    EXPECT_EQ(s.NumDecX, 3);
+    EXPECT_EQ(s.NumDecY, 3);
+    EXPECT_EQ(s.DisDivX, 0.1f);
+    for (const FontSpec* f : {&s.FontNumeros, &s.FontTitulo, &s.FontX, &s.FontY}) {
+        EXPECT_EQ(f->height, -12);
+        EXPECT_EQ(f->faceName, "Arial");
+        EXPECT_EQ(f->weight, 0);
+    }
+    EXPECT_EQ(s, GraphStyle("TM"));
+}
+
+TEST(GraphStyle, SaveWritesEveryKeyInOrderAndForm) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    {
+        Profile p(path);
+        GraphStyle s("Fases");
+        s.MaxX = 2450000.2;
+        s.Titulo = "Curva";
+        s.Save(p);
+        p.Flush();
+    }
+    const std::string font = "-12,0,0,0,0,0,0,0,0,0,0,0,0,Arial";
+    EXPECT_EQ(ReadFile(path),
+              "[Fases]\nTamX=400\nTamY=250\nTamPunto=2\nFigura=0\nTamEjes=0\nColoreaNoches=0\n"
+              "Curva=0\nInvertida=1\nFontTitulo=" +
+                  font + "\nFontNumeros=" + font +
+                  "\nTitulo=Curva\nDPorNumeroX=1\nDisDivX=0.100000\nNumDivX=10\nTamDivX=5\n"
+                  "NumDecX=3\nDiferenciasX=1\nEscAutoX=1\nMinX=0.000000\n"
+                  "MaxX=2450000.250000\nFontX=" +
+                  font +
+                  "\nTituloX=\nDPorNumeroY=1\nDisDivY=0.100000\nNumDivY=6\nTamDivY=5\n"
+                  "NumDecY=3\nDiferenciasY=1\nEscAutoY=1\nMinY=0.000000\nMaxY=1.000000\n"
+                  "FontY=" +
+                  font + "\nTituloY=\n");
+}
+
+TEST(GraphStyle, RoundTripKeepsEverythingButNarrowsTheLimits) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    GraphStyle s("Calculo");
+    s.TamX = 512;
+    s.TamY = 300;
+    s.TamPunto = 5;
+    s.Figura = 3;
+    s.Curva = true;
+    s.Invertida = false;
+    s.ColoreaNoches = true;
+    s.TamEjes = 2;
+    s.Titulo = "Título ñ";
+    s.TituloX = "JD";
+    s.TituloY = "V";
+    s.FontY.escapement = 900;
+    s.FontTitulo = {-20, 3, 0, 0, 700, 1, 1, 0, 0, 3, 2, 1, 34, "Times New Roman"};
+    s.MinX = 2450123.4567;
+    s.MaxX = 2450199.1;
+    s.MinY = 10.25;
+    s.MaxY = 12.5;
+    s.DisDivX = 0.25f;
+    s.DisDivY = 0.3f;
+    s.DPorNumeroY = false;
+    s.NumDivX = 7;
+    s.TamDivY = 9;
+    s.NumDecY = 1;
+    s.DiferenciasX = false;
+    s.EscAutoY = false;
+    {
+        Profile p(path);
+        s.Save(p);
+        p.Flush();
+    }
+    Profile p(path);
+    GraphStyle back("Calculo");
+    back.Load(p);
+    GraphStyle expected = s;
+    expected.MinX = static_cast<float>(s.MinX);
+    expected.MaxX = static_cast<float>(s.MaxX);
+    EXPECT_NE(expected.MinX, s.MinX);
+    EXPECT_EQ(back, expected);
+}
+
+TEST(GraphStyle, FlagsAndFontsAsTheProfileMayHoldThem) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    WriteFile(path,
+              "[TM]\nCurva=5\nFontX=-14,0,0,0,700,0,0,0,0,0,0,0,0,Courier, New\n"
+              "FontY=-14,0,0,0,0,0,0,0,0,0,0,0,0,O'Brien Sans\nFontTitulo=VACIA\n"
+              "FontNumeros=-16,1,2,3,400,257,1,0,0,0,0,0,0,"
+              "A face name much longer than thirty-one characters\n"
+              "DisDivX=abc\n");
+    {
+        Profile p(path);
+        GraphStyle s("TM");
+        s.Load(p);
+        EXPECT_TRUE(s.Curva);
+        EXPECT_EQ(s.FontX.faceName, "Courier");
+        EXPECT_EQ(s.FontX.weight, 700);
+        EXPECT_EQ(s.FontY.faceName, "O");
+        EXPECT_EQ(s.FontTitulo, FontSpec{});
+        EXPECT_EQ(s.FontNumeros.italic, 1);  // the low 8 bits of 257
+        EXPECT_EQ(s.FontNumeros.faceName, "A face name much longer than th");
+        EXPECT_EQ(s.DisDivX, 0.1f);
+        s.Save(p);
+    }
+    Profile p(path);
+    EXPECT_EQ(p.GetString("TM", "Curva", ""), "1");
+    EXPECT_EQ(p.GetString("TM", "FontTitulo", ""), "-12,0,0,0,0,0,0,0,0,0,0,0,0,Arial");
+}
+
+TEST(GraphStyle, FontTextWithTooFewNumbersKeepsTheDefaultForTheRest) {
+    const FontSpec f = ParseFont("-20,5");
+    EXPECT_EQ(f.height, -20);
+    EXPECT_EQ(f.width, 5);
+    EXPECT_EQ(f.escapement, 0);
+    EXPECT_EQ(f.faceName, "Arial");
+    EXPECT_EQ(ParseFont("garbage"), FontSpec{});
+    EXPECT_EQ(FormatFont(ParseFont("1,2,3,4,5,6,7,8,9,10,11,12,13,Verdana")),
+              "1,2,3,4,5,6,7,8,9,10,11,12,13,Verdana");
+}
+
+TEST(StoredStyles, FiveStylesLoadAndSaveInOrder) {
+    TempDir dir;
+    const std::string path = dir.File("QEL.INI");
+    WriteFile(path, "[Fases]\nTamX=300\n");
+    StoredStyles styles;
+    {
+        Profile p(path);
+        styles.LoadAll(p);
+        EXPECT_EQ(styles.Get(StyleKind::Fases).TamX, 300);
+        EXPECT_EQ(styles.Get(StyleKind::TM).TamX, 400);
+        EXPECT_EQ(styles.Get(StyleKind::Multiple).name, "Multiple");
+        styles.SaveAll(p);
+    }
+    const std::string text = ReadFile(path);
+    const std::vector<std::string> order = {"[Fases]", "[TM]", "[Periodos]", "[Calculo]",
+                                            "[Multiple]"};
+    size_t last = 0;
+    for (const std::string& section : order) {
+        const size_t at = text.find(section);
+        ASSERT_NE(at, std::string::npos) << section;
+        EXPECT_GE(at, last) << section;
+        last = at;
+    }
+}
+
+}  // namespace
+}  // namespace qel
