@@ -6,7 +6,9 @@
 #include <limits>
 #include <random>
 
+#include "analysis/phase.h"
 #include "platform/scripted_ui.h"
+#include "series/textfile.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -419,6 +421,41 @@ TEST_F(OperationTableTest, TheSecondOperandIsSortedForTheOperationOnly) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].y, 9.0f);
     EXPECT_EQ(unsorted[0].x, 0.4);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The amplitude of the moving average of a real Cepheid folded at a trial period.
+float FoldedAmplitude(const ObsSeries& series, float period) {
+    const std::vector<GraphPoint> phases = FoldPhases(series.Points(), 2400000.0, period);
+    ScriptedUi ui;
+    FixedOperationParameters parameters;
+    parameters.average = AverageValues{20, 0.1f, true};
+    OperationContext context{parameters, ui};
+    const std::vector<GraphPoint> mean = AverageOperation(phases, {}, context);
+    EXPECT_EQ(mean.size(), 20u);
+    float lo = 1e10f, hi = -1e10f;
+    for (const GraphPoint& p : mean) {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    return hi - lo;
+}
+
+TEST(FoldAndAverage, ShowTheLightCurveOfARealCepheidOnlyAtItsPeriod) {
+    ObsSeries series;
+    ScriptedUi ui;
+    double origin = 0.0;
+    ASSERT_TRUE(ReadObservations(test::DataFile("deltacep_visual.djm"), series, origin, ui));
+    ASSERT_EQ(series.Count(), 3079);
+    // Visual estimates of delta Cep smear its 0.9 magnitudes of amplitude to about half.
+    EXPECT_GT(FoldedAmplitude(series, 5.366341f), 0.35f);
+    EXPECT_LT(FoldedAmplitude(series, 5.3f), 0.15f);
+    EXPECT_LT(FoldedAmplitude(series, 5.0f), 0.15f);
 }
 
 }  // namespace
