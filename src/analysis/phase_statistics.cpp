@@ -63,6 +63,72 @@ float LineLength(std::span<const PhasePoint> points) {
     return std::isinf(sum) ? FLT_MAX : sum;
 }
 
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The phases at one period and their buckets: floor(phase * buckets), monotonic in the phase
+// so that buckets keep the phase order; 1.0 (from a tiny negative quotient) and NaN go to the
+// last bucket. Returns whether every phase is a number.
+bool FoldIntoBuckets(std::span<const double> times, double period, std::uint32_t buckets,
+                     double* phases, std::uint32_t* bucketOf) {
+    const double scale = static_cast<double>(buckets);
+    bool numbers = true;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const double phase = Phase(times[i], period);
+        phases[i] = phase;
+        numbers &= phase == phase;
+        const double f = std::floor(phase * scale);
+        bucketOf[i] = f < scale ? static_cast<std::uint32_t>(f) : buckets - 1;
+    }
+    return numbers;
+}
+
+// The same four observations at a time; the phases are the same bits.
+__attribute__((target("avx2"))) bool FoldIntoBucketsAvx2(std::span<const double> times,
+                                                         double period, std::uint32_t buckets,
+                                                         double* phases, std::uint32_t* bucketOf) {
+    const size_t n = times.size();
+    const __m256d p = _mm256_set1_pd(period);
+    const __m256d scale = _mm256_set1_pd(static_cast<double>(buckets));
+    const __m128i last = _mm_set1_epi32(static_cast<int>(buckets - 1));
+    __m256d unordered = _mm256_setzero_pd();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_div_pd(_mm256_loadu_pd(times.data() + i), p);
+        const __m256d phase = _mm256_sub_pd(x, _mm256_floor_pd(x));
+        _mm256_storeu_pd(phases + i, phase);
+        unordered = _mm256_or_pd(unordered, _mm256_cmp_pd(phase, phase, _CMP_UNORD_Q));
+        const __m256d f = _mm256_floor_pd(_mm256_mul_pd(phase, scale));
+        const __m256d inside = _mm256_cmp_pd(f, scale, _CMP_LT_OQ);
+        // f < buckets < 2^31, so the conversion is exact where it is kept.
+        const __m128i k = _mm256_cvttpd_epi32(_mm256_and_pd(f, inside));
+        const __m128i keep = _mm256_cvtpd_epi32(_mm256_and_pd(inside, _mm256_set1_pd(-1.0)));
+        const __m128i b = _mm_blendv_epi8(last, k, keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bucketOf + i), b);
+    }
+    const bool numbers =
+        FoldIntoBuckets(times.subspan(i), period, buckets, phases + i, bucketOf + i);
+    return numbers && _mm256_movemask_pd(unordered) == 0;
+}
+
+// Stable sort of a short run; longer runs (many equal or close phases) go to std::stable_sort.
+template <typename Less>
+void SortBucket(PhasePoint* first, PhasePoint* last, Less less) {
+    if (last - first > 32) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    for (PhasePoint* i = first + 1; i < last; ++i) {
+        const PhasePoint v = *i;
+        PhasePoint* j = i;
+        for (; j > first && less(v, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = v;
+    }
+}
+
 class PolygonalLengthKernel : public PeriodKernel {
   public:
     explicit PolygonalLengthKernel(std::span<const ObsPoint> observations) {
@@ -80,61 +146,46 @@ class PolygonalLengthKernel : public PeriodKernel {
             std::fill(out.begin(), out.end(), 0.0f);
             return;
         }
-        // Half as many buckets as points: the phases of one bucket are sorted by insertion.
-        const size_t buckets = std::max<size_t>(1, n / 2);
+        // Half as many buckets as points: a bucket holds two phases on average, sorted by
+        // insertion after a counting sort that keeps the stored order.
+        const auto buckets = static_cast<std::uint32_t>(std::max<size_t>(1, n / 2));
         std::vector<PhasePoint> sorted(n);
         std::vector<double> phases(n);
         std::vector<std::uint32_t> bucketOf(n);
         std::vector<std::uint32_t> start(buckets + 1);
+        const bool avx2 = HasAvx2();
         for (size_t p = 0; p < periods.size(); ++p) {
-            const double period = periods[p];
+            const bool numbers =
+                avx2 ? FoldIntoBucketsAvx2(times_, periods[p], buckets, phases.data(),
+                                           bucketOf.data())
+                     : FoldIntoBuckets(times_, periods[p], buckets, phases.data(), bucketOf.data());
             std::fill(start.begin(), start.end(), 0u);
-            const double scale = static_cast<double>(buckets);
-            for (size_t i = 0; i < n; ++i) {
-                const double phase = Phase(times_[i], period);
-                phases[i] = phase;
-                // Monotonic in the phase, so buckets keep the phase order; 1.0 (a tiny negative
-                // quotient) and NaN go to the last bucket.
-                const double f = std::floor(phase * scale);
-                const std::uint32_t b = f >= 0.0 && f < scale
-                                            ? static_cast<std::uint32_t>(f)
-                                            : static_cast<std::uint32_t>(f < 0.0 ? 0 : buckets - 1);
-                bucketOf[i] = b;
-                ++start[b + 1];
-            }
+            for (size_t i = 0; i < n; ++i)
+                ++start[bucketOf[i] + 1];
             for (size_t b = 0; b < buckets; ++b)
                 start[b + 1] += start[b];
-            // A counting sort keeps the stored order within a bucket; the sorts below are stable.
             for (size_t i = 0; i < n; ++i)
                 sorted[start[bucketOf[i]]++] = {phases[i], magnitudes_[i]};
-            size_t begin = 0;
-            for (size_t b = 0; b < buckets; ++b) {
-                const size_t end = start[b];  // after the scatter start[b] is the bucket's end
-                SortBucket(sorted.data() + begin, sorted.data() + end);
-                begin = end;
-            }
+            // After the scatter start[b] is the end of bucket b.
+            const auto sortBuckets = [&](auto less) {
+                size_t begin = 0;
+                for (size_t b = 0; b < buckets; ++b) {
+                    SortBucket(sorted.data() + begin, sorted.data() + start[b], less);
+                    begin = start[b];
+                }
+            };
+            if (numbers)
+                sortBuckets(
+                    [](const PhasePoint& a, const PhasePoint& b) { return a.phase < b.phase; });
+            else
+                sortBuckets([](const PhasePoint& a, const PhasePoint& b) {
+                    return PhaseLess(a.phase, b.phase);
+                });
             out[p] = LineLength(sorted);
         }
     }
 
   private:
-    static void SortBucket(PhasePoint* first, PhasePoint* last) {
-        const auto less = [](const PhasePoint& a, const PhasePoint& b) {
-            return PhaseLess(a.phase, b.phase);
-        };
-        if (last - first > 32) {
-            std::stable_sort(first, last, less);
-            return;
-        }
-        for (PhasePoint* i = first + 1; i < last; ++i) {
-            const PhasePoint v = *i;
-            PhasePoint* j = i;
-            for (; j > first && less(v, *(j - 1)); --j)
-                *j = *(j - 1);
-            *j = v;
-        }
-    }
-
     std::vector<double> times_;
     std::vector<double> magnitudes_;
 };
@@ -241,11 +292,6 @@ __attribute__((target("avx2"))) void AccumulateBinsAvx2(const double* times,
             bin.squares += q;
         }
     }
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 class PhaseDispersionKernel : public PeriodKernel {

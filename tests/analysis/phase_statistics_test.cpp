@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,6 +189,11 @@ TEST(PhaseKernelTest, KernelsGiveTheFunctionsBitsOnRandomAndRealData) {
     std::vector<ObsPoint> ties;
     for (int i = 0; i < 600; ++i)
         ties.push_back({2450000.0 + (i % 50) * 0.25, magnitude(random), 0});
+    // Times that are not numbers fold to phases that are not numbers, sorted last.
+    std::vector<ObsPoint> notNumbers = noise;
+    notNumbers.resize(100);
+    notNumbers[7].time = std::numeric_limits<double>::infinity();
+    notNumbers[40].time = std::numeric_limits<double>::quiet_NaN();
     struct Data {
         std::string name;
         std::vector<ObsPoint> points;
@@ -196,6 +202,7 @@ TEST(PhaseKernelTest, KernelsGiveTheFunctionsBitsOnRandomAndRealData) {
     const Data data[] = {
         {"noise", noise, Grid(0.1, 10.0, 61)},
         {"ties", ties, Grid(0.25, 2.25, 9)},
+        {"not numbers", notNumbers, Grid(0.3, 3.0, 11)},
         {"rrlyrae", test::ReadLightCurve("rrlyrae_s82_1729301_g.djm"), Grid(0.5134, 0.5135, 37)},
         {"deltacep", test::ReadLightCurve("deltacep_visual.djm"), Grid(1.0, 20.0, 29)},
     };
