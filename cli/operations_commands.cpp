@@ -231,13 +231,14 @@ int Fold(const Args& args, Context& context) {
     return Deliver(FoldPhases(series.Points(), origin, period), options, context);
 }
 
-// Runs entry `index` of the operation table on one or two files.
-int Operate(int index, const Options& options, OperationParameters& parameters, Context& context) {
+// Runs entry `index` of the operation table on one or two files for the command `name`.
+int Operate(const char* name, int index, const Options& options, OperationParameters& parameters,
+            Context& context) {
     SeriesOperationTable table;
     const SeriesOperation& entry = table[index];
     if (options.Files().size() != static_cast<size_t>(entry.operandCount))
         return UsageError(
-            std::string(entry.shortName) + " takes " +
+            std::string(name) + " takes " +
             (entry.operandCount == 2 ? "two observation files" : "one observation file"));
     ObsSeries first;
     ObsSeries second;
@@ -271,7 +272,7 @@ int Average(const Args& args, Context& context) {
         values.phaseCurve = false;
     FixedOperationParameters parameters;
     parameters.average = values;
-    return Operate(1, options, parameters, context);
+    return Operate("average", 1, options, parameters, context);
 }
 
 int Scale(const Args& args, Context& context) {
@@ -283,25 +284,25 @@ int Scale(const Args& args, Context& context) {
         return UsageError(options.Error());
     FixedOperationParameters parameters;
     parameters.correction = f;
-    return Operate(2, options, parameters, context);
+    return Operate("scale", 2, options, parameters, context);
 }
 
-int SimpleOperation(int index, const Args& args, Context& context) {
+int SimpleOperation(const char* name, int index, const Args& args, Context& context) {
     Options options(args, {"output"}, {});
     if (!options.Error().empty())
         return UsageError(options.Error());
     FixedOperationParameters parameters;
-    return Operate(index, options, parameters, context);
+    return Operate(name, index, options, parameters, context);
 }
 
 int Difference(const Args& args, Context& context) {
-    return SimpleOperation(0, args, context);
+    return SimpleOperation("difference", 0, args, context);
 }
 int Magnitude(const Args& args, Context& context) {
-    return SimpleOperation(3, args, context);
+    return SimpleOperation("magnitude", 3, args, context);
 }
 int Luminosity(const Args& args, Context& context) {
-    return SimpleOperation(4, args, context);
+    return SimpleOperation("luminosity", 4, args, context);
 }
 
 int Merge(const Args& args, Context& context) {

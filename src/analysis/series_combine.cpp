@@ -105,6 +105,10 @@ ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
         Working w{TimeOrdered(pair.variable), TimeOrdered(pair.filter), 0.0f, 0.0f};
         const std::optional<ClippedStats> stats =
             SigmaClippedStats(w.filter.Points(), options.k, options.maxIter);
+        if (!stats) {  // FirstShortFilter has ruled this out
+            result.shortFilter = static_cast<int>(work.size());
+            return result;
+        }
         w.mean = stats->mean;
         w.threshold = stats->sd * options.k;
         for (const ObsPoint& p : w.variable.Points())

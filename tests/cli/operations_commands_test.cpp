@@ -192,8 +192,8 @@ TEST_F(BatchOperations, FailuresSayWhyAndWriteNothing) {
         {"difference " + Q(curve) + " " + Q(empty), 1,
          "qel-batch: La operación no ha dado ningún punto\n"},
         {"magnitude " + Q(negative), 1, "qel-batch: La operación no ha dado ningún punto\n"},
-        {"difference " + Q(curve), 2, "Diference takes two observation files"},
-        {"magnitude " + Q(curve) + " " + Q(curve), 2, "Magnitude takes one observation file"},
+        {"difference " + Q(curve), 2, "difference takes two observation files"},
+        {"magnitude " + Q(curve) + " " + Q(curve), 2, "magnitude takes one observation file"},
         {"average " + Q(curve) + " --phase --no-phase", 2, "exclude each other"},
         {"scale " + Q(dir.File("missing.djm")), 1, "Failed to open document."},
     };
