@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/minimum_record.h"
 #include "graph/axis_map.h"
 #include "graph/graph_style.h"
 #include "platform/canvas.h"
@@ -35,13 +36,6 @@ struct GraphAxis {
 struct IntervalRecord {
     double min = 0.0;
     double max = 0.0;
-};
-
-struct MinimumRecord {
-    double time = 0.0;
-    float error = 0.0f;
-    float magnitude = 0.0f;  // for a threshold, its level
-    int kind = 0;            // 0 time of minimum, 1 threshold
 };
 
 // The selected observations, in the order they were chosen, each once.

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QString>
 #include <algorithm>
@@ -60,7 +61,10 @@ QFont FontFromSpec(const FontSpec& spec, double scale, const QPaintDevice* devic
     return font;
 }
 
-QtCanvas::QtCanvas(QPainter& painter, bool printer) : painter_(&painter), printer_(printer) {}
+QtCanvas::QtCanvas(QPainter& painter, bool printer)
+    : painter_(&painter),
+      printer_(printer),
+      raster_(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster) {}
 
 QtCanvas::QtCanvas(QImage& image) {
     if (DirectFormat(image.format())) {
@@ -71,6 +75,7 @@ QtCanvas::QtCanvas(QImage& image) {
     }
     ownPainter_.emplace(&image);
     painter_ = &*ownPainter_;
+    raster_ = painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster;
 }
 
 QtCanvas::~QtCanvas() = default;
@@ -183,11 +188,18 @@ void QtCanvas::StrokeOutline(const QRect& box, bool ellipse) {
     const Pen& pen = CurrentPen();
     if (pen.style == Pen::Style::Null || box.isEmpty())
         return;
+    const int pixels = PenPixels(pen);
+    if (pixels == 0 && !ellipse && pen.style == Pen::Style::Solid) {
+        // A thin frame is the outermost pixels of the box.
+        FillDevice(QRect(box.left(), box.top(), box.width(), 1), pen.colour);
+        FillDevice(QRect(box.left(), box.bottom(), box.width(), 1), pen.colour);
+        FillDevice(QRect(box.left(), box.top(), 1, box.height()), pen.colour);
+        FillDevice(QRect(box.right(), box.top(), 1, box.height()), pen.colour);
+        return;
+    }
     painter_->setBrush(Qt::NoBrush);
     painter_->setPen(MakePen(pen));
-    const int pixels = PenPixels(pen);
     if (pixels == 0) {
-        // A thin outline on the outermost pixels of the box.
         const QRect inner(box.left(), box.top(), box.width() - 1, box.height() - 1);
         if (ellipse)
             painter_->drawEllipse(inner);
@@ -222,6 +234,34 @@ void QtCanvas::Ellipse(const PageRect& rect) {
     StrokeOutline(box, true);
 }
 
+namespace {
+
+// The pixels of a thin line from a towards b, b left out, in drawing order (Bresenham).
+template <class F>
+void WalkLine(QPoint a, QPoint b, F&& f) {
+    const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x());
+    const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1;
+    const int sy = a.y() < b.y() ? 1 : -1;
+    long long err = dx + dy;
+    int x = a.x();
+    int y = a.y();
+    for (long long i = 0, n = std::max(dx, -dy); i < n; ++i) {
+        f(i, x, y);
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+}  // namespace
+
 void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
     const Pen& pen = CurrentPen();
     if (pen.style == Pen::Style::Null)
@@ -230,8 +270,44 @@ void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
     const QPoint b(DevX(to.x), DevY(to.y));
     if (a == b)
         return;
-    painter_->setPen(MakePen(pen));
-    painter_->drawLine(a, b);
+    const bool dotted = pen.style == Pen::Style::Dotted;
+    if (PenPixels(pen) > 0 || !raster_) {
+        // Wide lines, and every line on paper or in a vector file, go to the painter.
+        painter_->setPen(MakePen(pen));
+        painter_->drawLine(a, b);
+        return;
+    }
+    // On pixels the thin line is walked here, so that it leaves out its end point whichever
+    // way it runs; a dotted line sets every other pixel.
+    const QRect bounds = QRect(a, b).normalized();
+    if (image_ && deviceClip_.contains(bounds)) {
+        const quint32 pixel = 0xFF000000u | (quint32{pen.colour.r} << 16) |
+                              (quint32{pen.colour.g} << 8) | quint32{pen.colour.b};
+        WalkLine(a, b, [&](long long i, int x, int y) {
+            if (!dotted || i % 2 == 0)
+                reinterpret_cast<quint32*>(bits_ + y * bytesPerLine_)[x] = pixel;
+        });
+        return;
+    }
+    std::vector<QPoint>& pixels = linePixels_;
+    pixels.clear();
+    const QRect visible = image_ ? deviceClip_ : QRect();
+    WalkLine(a, b, [&](long long i, int x, int y) {
+        if ((!dotted || i % 2 == 0) && (!image_ || visible.contains(x, y)))
+            pixels.emplace_back(x, y);
+    });
+    if (pixels.empty())
+        return;
+    if (image_) {
+        for (const QPoint& p : pixels)
+            FillDevice(QRect(p, QSize(1, 1)), pen.colour);
+        return;
+    }
+    QPen dot(ToQColor(pen.colour));
+    dot.setWidth(0);
+    dot.setCosmetic(true);
+    painter_->setPen(dot);
+    painter_->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
 }
 
 void QtCanvas::TextOut(int x, int y, std::string_view text) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <optional>
+#include <vector>
 
 #include "platform/canvas.h"
 
@@ -60,6 +61,8 @@ class QtCanvas : public Canvas {
     uchar* bits_ = nullptr;
     qsizetype bytesPerLine_ = 0;
     bool printer_ = false;
+    bool raster_ = false;  // drawing on pixels rather than paper or a vector file
+    std::vector<QPoint> linePixels_;
     QRect deviceClip_;  // for the direct writes: the image, within the clip
 };
 

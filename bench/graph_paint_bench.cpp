@@ -1,0 +1,90 @@
+// Painting a graph of a million points into an image, as the window and the export do.
+#include <QGuiApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/nights.h"
+#include "graph/graph_core.h"
+#include "platform/qt/qt_canvas.h"
+
+namespace {
+
+// A light curve of nights of 500 points, one night a day, a variable of 0.3 d period.
+void Fill(qel::ObsSeries& series, int count) {
+    series.Reserve(count);
+    const int curve = series.AddCurveName("DESCONOCIDO");
+    series.BeginFill();
+    for (int i = 0; i < count; ++i) {
+        const double t = 2450000.5 + i / 500 + (i % 500) * 0.0007;
+        const float m = static_cast<float>(11.0 + 0.4 * std::sin(t / 0.3 * 6.2831852));
+        series.AddPoint(t, m, static_cast<std::uint8_t>(curve));
+    }
+    series.EndFill();
+}
+
+struct Graph {
+    explicit Graph(bool nightColours) {
+        Fill(series, 1'000'000);
+        qel::GraphStyle style("TM");
+        style.ColoreaNoches = nightColours;
+        graph.StyleToView(style);
+        graph.SetSeries(&series);
+        graph.BuildPoints();
+        nights = qel::BuildNights(graph.points, 0.4);
+        series.SetNightList(&nights);
+        graph.InitialUpdate();
+    }
+    ~Graph() { series.SetNightList(nullptr); }
+    qel::ObsSeries series;
+    qel::GraphCore graph;
+    std::vector<qel::Night> nights;
+};
+
+void Paint(benchmark::State& state, bool nightColours) {
+    Graph g(nightColours);
+    const qel::PageSize page = g.graph.ComputePageSize();
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        qel::QtCanvas canvas(image);
+        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+}
+
+void BM_PaintMillionPoints(benchmark::State& state) {
+    Paint(state, false);
+}
+BENCHMARK(BM_PaintMillionPoints)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMillionPointsNightColours(benchmark::State& state) {
+    Paint(state, true);
+}
+BENCHMARK(BM_PaintMillionPointsNightColours)->Unit(benchmark::kMillisecond);
+
+void BM_StatusPosition(benchmark::State& state) {
+    Graph g(false);
+    int px = 20;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g.graph.PositionText({px, 100}));
+        px = px % 400 + 20;
+    }
+}
+BENCHMARK(BM_StatusPosition);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

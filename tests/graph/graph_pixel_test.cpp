@@ -1,0 +1,195 @@
+// The graph engine's drawing checked on pixels: figures, the default page, night colours and
+// the printed page.
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "graph/graph_fixture.h"
+#include "platform/qt/qt_canvas.h"
+
+namespace qel {
+namespace {
+
+using test::GraphFixture;
+
+constexpr QRgb kWhitePixel = 0xFFFFFFFFu;
+constexpr QRgb kBlackPixel = 0xFF000000u;
+
+QImage White(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(kWhitePixel);
+    return image;
+}
+
+// The pixels of a square region, one string per row, # for anything but white.
+std::vector<std::string> Region(const QImage& image, int left, int top, int size) {
+    std::vector<std::string> rows;
+    for (int y = top; y < top + size; ++y) {
+        std::string row;
+        for (int x = left; x < left + size; ++x)
+            row += image.pixel(x, y) == kWhitePixel ? '.' : '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(FigurePixels, EachFigureCentredOnItsPoint) {
+    struct Case {
+        int figure;
+        int size;
+        std::vector<std::string> pixels;  // from (7, 7); the point is at (10, 10)
+    };
+    const Case cases[] = {
+        {0,
+         2,
+         {"........", "........", "..##....", "..##....", "........", "........", "........",
+          "........"}},
+        {0,
+         1,
+         {"........", "........", "..#.....", "........", "........", "........", "........",
+          "........"}},
+        {1,
+         5,
+         {"........", ".#####..", ".#...#..", ".#...#..", ".#...#..", ".#####..", "........",
+          "........"}},
+        {3,
+         5,
+         {"........", "...#....", "..#.#...", ".#...#..", "..#.#...", "...#....", "........",
+          "........"}},
+        {4,
+         5,
+         {"........", "...#....", "...#....", ".######.", "...#....", "...#....", "...#....",
+          "........"}},
+        {5,
+         5,
+         {"........", ".#.....#", "..#...#.", "...#.#..", "....#...", "...#.#..", "..#...#.",
+          "........"}},
+    };
+    for (const Case& k : cases) {
+        QImage image = White(20, 20);
+        {
+            QtCanvas c(image);
+            c.SelectBrush(k.figure == 0 ? Brush::StockBlack() : Brush::Hollow());
+            DrawFigure(c, 10, 10, k.size, k.figure);
+        }
+        EXPECT_EQ(Region(image, 7, 7, 8), k.pixels) << "figure " << k.figure << " size " << k.size;
+    }
+}
+
+TEST(FigurePixels, CircleStaysInsideItsBox) {
+    QImage image = White(20, 20);
+    {
+        QtCanvas c(image);
+        c.SelectBrush(Brush::Hollow());
+        DrawFigure(c, 10, 10, 5, 2);
+    }
+    const std::vector<std::string> pixels = Region(image, 7, 7, 8);
+    EXPECT_EQ(pixels[0], "........");
+    EXPECT_EQ(pixels[6], "........");  // row 13: past the bottom of the box (8..12)
+    EXPECT_EQ(pixels[1][3], '#');      // (10, 8): the top of the circle
+    EXPECT_EQ(pixels[5][3], '#');      // (10, 12): the bottom
+    EXPECT_EQ(pixels[3][1], '#');      // (8, 10)
+    EXPECT_EQ(pixels[3][5], '#');      // (12, 10)
+    EXPECT_EQ(pixels[3][3], '.');      // hollow
+    for (const std::string& row : pixels)
+        EXPECT_EQ(row[6], '.');  // column 13
+}
+
+TEST(GraphPixels, DefaultPageFramePointsAndClip) {
+    GraphStyle style("TM");
+    style.TituloY = "Magnitud";
+    GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}}, style);
+    f.graph.Y.EscAuto = false;
+    f.graph.Y.min = 10.4;  // the first point now lies above the plot
+    f.graph.ComputeMapping();
+    QImage image = White(436, 304);
+    {
+        QtCanvas c(image);
+        f.graph.Paint(c, {218, 152});
+    }
+    // The frame: columns 18 and 417, rows 18 and 267.
+    EXPECT_EQ(image.pixel(18, 18), kBlackPixel);
+    EXPECT_EQ(image.pixel(417, 267), kBlackPixel);
+    EXPECT_EQ(image.pixel(418, 100), kWhitePixel);
+    EXPECT_EQ(image.pixel(100, 268), kWhitePixel);
+    EXPECT_EQ(image.pixel(200, 150), kWhitePixel);
+    // The second point, at page (417, 232), is a 2 by 2 square from (416, 231).
+    ASSERT_EQ(f.graph.PageY(12.0), 232);
+    EXPECT_EQ(image.pixel(416, 231), kBlackPixel);
+    EXPECT_EQ(image.pixel(416, 232), kBlackPixel);
+    EXPECT_EQ(image.pixel(415, 231), kWhitePixel);
+    EXPECT_EQ(image.pixel(416, 230), kWhitePixel);
+    EXPECT_EQ(image.pixel(416, 233), kWhitePixel);
+    // The first point maps above the frame and is clipped away on screen.
+    EXPECT_LT(f.graph.PageY(10.0), 18);
+    EXPECT_EQ(Region(image, 17, f.graph.PageY(10.0) - 1, 3),
+              (std::vector<std::string>{"...", "...", "..."}));
+    // The vertical title runs upwards in the left margin: taller than wide.
+    QRect ink;
+    for (int y = 0; y < 304; ++y)
+        for (int x = 0; x < 14; ++x)
+            if (image.pixel(x, y) != kWhitePixel)
+                ink = ink.united(QRect(x, y, 1, 1));
+    EXPECT_GT(ink.height(), 2 * ink.width());
+}
+
+TEST(GraphPixels, NightColours) {
+    // Eleven nights one day apart, two points each.
+    std::vector<std::pair<double, float>> obs;
+    std::vector<Night> nights;
+    for (int n = 0; n < 11; ++n) {
+        obs.push_back({10.0 * n, 10.0f + 0.1f * static_cast<float>(n)});
+        obs.push_back({10.0 * n + 0.2, 10.0f + 0.1f * static_cast<float>(n)});
+        nights.push_back({2 * n, 2 * n + 1, 10.0 * n, 10.0 * n + 0.2});
+    }
+    GraphFixture f(obs);
+    f.series.SetNightList(&nights);
+    f.graph.ColoreaNoches = true;
+    f.graph.ColourNights();
+    QImage image = White(436, 304);
+    {
+        QtCanvas c(image);
+        f.graph.Paint(c, {0, 0});
+    }
+    auto colourAt = [&](int index) {
+        const GraphPoint& p = f.graph.points[index];
+        return image.pixel(f.graph.PageX(p.x), f.graph.PageY(p.y));
+    };
+    EXPECT_EQ(colourAt(0), kBlackPixel);
+    EXPECT_EQ(colourAt(2), qRgb(128, 128, 128));
+    EXPECT_EQ(colourAt(7), qRgb(255, 0, 0));
+    EXPECT_EQ(colourAt(20), kBlackPixel);  // the eleventh night
+    f.series.SetNightList(nullptr);
+}
+
+TEST(GraphPixels, PrintedPageIsScaledCentredAndNotClipped) {
+    GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}});
+    f.graph.Y.EscAuto = false;
+    f.graph.Y.min = 10.4;
+    f.graph.ComputeMapping();
+    QImage sheet = White(2400, 3300);
+    {
+        QPainter painter(&sheet);
+        QtCanvas printer(painter, true);
+        f.graph.Print(printer);
+    }
+    // k = 5, page (0, 0) at device (110, 890): the frame starts at (200, 980).
+    EXPECT_EQ(sheet.pixel(200, 980), kBlackPixel);
+    EXPECT_EQ(sheet.pixel(199, 980), kWhitePixel);
+    EXPECT_EQ(sheet.pixel(110 + 418 * 5 - 1, 890 + 268 * 5 - 1), kBlackPixel);
+    EXPECT_EQ(sheet.pixel(110 + 418 * 5, 890 + 268 * 5 - 1), kWhitePixel);
+    // The second point: a 10 by 10 device square from page (416, py - 1).
+    const int py = f.graph.PageY(12.0);
+    const int dx = 110 + 416 * 5;
+    const int dy = 890 + (py - 1) * 5;
+    EXPECT_EQ(sheet.pixel(dx, dy), kBlackPixel);
+    EXPECT_EQ(sheet.pixel(dx + 9, dy + 9), kBlackPixel);
+    EXPECT_EQ(sheet.pixel(dx + 10, dy + 5), kWhitePixel);
+    // The first point, above the frame, is on paper.
+    const int above = f.graph.PageY(10.0);
+    EXPECT_EQ(sheet.pixel(110 + 18 * 5 + 2, 890 + (above - 1) * 5 + 2), kBlackPixel);
+}
+
+}  // namespace
+}  // namespace qel
