@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qel {
@@ -149,16 +150,17 @@ class PolygonalLengthKernel : public PeriodKernel {
         // Half as many buckets as points: a bucket holds two phases on average, sorted by
         // insertion after a counting sort that keeps the stored order.
         const auto buckets = static_cast<std::uint32_t>(std::max<size_t>(1, n / 2));
-        std::vector<PhasePoint> sorted(n);
-        std::vector<double> phases(n);
-        std::vector<std::uint32_t> bucketOf(n);
+        // Every element is written before it is read: no need to clear them first.
+        const auto sorted = std::make_unique_for_overwrite<PhasePoint[]>(n);
+        const auto phases = std::make_unique_for_overwrite<double[]>(n);
+        const auto bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(n);
         std::vector<std::uint32_t> start(buckets + 1);
         const bool avx2 = HasAvx2();
         for (size_t p = 0; p < periods.size(); ++p) {
             const bool numbers =
-                avx2 ? FoldIntoBucketsAvx2(times_, periods[p], buckets, phases.data(),
-                                           bucketOf.data())
-                     : FoldIntoBuckets(times_, periods[p], buckets, phases.data(), bucketOf.data());
+                avx2
+                    ? FoldIntoBucketsAvx2(times_, periods[p], buckets, phases.get(), bucketOf.get())
+                    : FoldIntoBuckets(times_, periods[p], buckets, phases.get(), bucketOf.get());
             std::fill(start.begin(), start.end(), 0u);
             for (size_t i = 0; i < n; ++i)
                 ++start[bucketOf[i] + 1];
@@ -170,7 +172,7 @@ class PolygonalLengthKernel : public PeriodKernel {
             const auto sortBuckets = [&](auto less) {
                 size_t begin = 0;
                 for (size_t b = 0; b < buckets; ++b) {
-                    SortBucket(sorted.data() + begin, sorted.data() + start[b], less);
+                    SortBucket(sorted.get() + begin, sorted.get() + start[b], less);
                     begin = start[b];
                 }
             };
@@ -181,7 +183,7 @@ class PolygonalLengthKernel : public PeriodKernel {
                 sortBuckets([](const PhasePoint& a, const PhasePoint& b) {
                     return PhaseLess(a.phase, b.phase);
                 });
-            out[p] = LineLength(sorted);
+            out[p] = LineLength({sorted.get(), n});
         }
     }
 
