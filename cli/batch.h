@@ -46,6 +46,7 @@ std::vector<Command> AnalysisCommands();
 std::vector<Command> MinimumCommands();
 std::vector<Command> SearchCommands();
 std::vector<Command> OperationsCommands();
+std::vector<Command> PlotCommands();
 
 // A usage error: prints the message and returns the exit status 2.
 int UsageError(const std::string& message);

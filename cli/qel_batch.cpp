@@ -22,6 +22,8 @@ std::vector<Command> AllCommands() {
         all.push_back(c);
     for (Command& c : OperationsCommands())
         all.push_back(c);
+    for (Command& c : PlotCommands())
+        all.push_back(c);
     return all;
 }
 

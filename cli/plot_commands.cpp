@@ -1,0 +1,170 @@
+// qel-batch plot: the time-magnitude graph of a file drawn into a PNG, SVG or PDF file, with
+// the stored "TM" style and the same paint path as the window.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <QSvgGenerator>
+#include <charconv>
+#include <memory>
+
+#include "analysis/nights.h"
+#include "cli/batch.h"
+#include "graph/graph_core.h"
+#include "graph/graph_style.h"
+#include "platform/qt/qt_canvas.h"
+#include "series/textfile.h"
+
+namespace qel::batch {
+namespace {
+
+constexpr int kMaxScale = 50;
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size())
+        return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
+            suffix[i])
+            return false;
+    return true;
+}
+
+// Fonts need a GUI application; without a display the offscreen platform serves.
+std::unique_ptr<QGuiApplication> StartGui() {
+    if (QGuiApplication::instance())
+        return nullptr;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qel-batch";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void PaintPage(GraphCore& graph, QtCanvas& canvas, int scale) {
+    const PageSize page = graph.ComputePageSize();
+    canvas.SetPageMapping(0, 0, scale);
+    graph.Paint(canvas, {page.width / 2, page.height / 2});
+}
+
+int Plot(const Args& args, Context& context) {
+    std::string input, output;
+    int scale = 1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--scale") {
+            if (i + 1 == args.size())
+                return UsageError("--scale needs a whole number");
+            const std::string& v = args[++i];
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
+            if (ec != std::errc() || end != v.data() + v.size() || scale < 1 || scale > kMaxScale)
+                return UsageError("--scale takes a whole number from 1 to 50");
+        } else if (input.empty()) {
+            input = args[i];
+        } else if (output.empty()) {
+            output = args[i];
+        } else {
+            return UsageError("plot takes one observation file and one output file");
+        }
+    }
+    if (output.empty())
+        return UsageError("plot takes one observation file and one output file");
+    enum class Kind { Png, Svg, Pdf } kind;
+    if (EndsWith(output, ".png"))
+        kind = Kind::Png;
+    else if (EndsWith(output, ".svg"))
+        kind = Kind::Svg;
+    else if (EndsWith(output, ".pdf"))
+        kind = Kind::Pdf;
+    else
+        return UsageError("the output file must end in .png, .svg or .pdf");
+
+    ObsSeries series;
+    double origin = 0.0;
+    const int failuresBefore = context.ui.failures;
+    if (!ReadObservations(input, series, origin, context.ui) ||
+        context.ui.failures != failuresBefore)
+        return 1;
+
+    // The time-magnitude window's graph: its style, its points, its nights.
+    GraphStyle style("TM");
+    style.Load(context.profile);
+    GraphCore graph;
+    graph.StyleToView(style);
+    graph.SetSeries(&series);
+    graph.SetUi(&context.ui);
+    graph.BuildPoints();
+    const std::vector<Night> nights =
+        BuildNights(std::span(graph.points.data(), static_cast<size_t>(graph.pointCount)),
+                    context.settings.sepNoches);
+    series.SetNightList(&nights);
+    graph.InitialUpdate();
+    series.SetNightList(nullptr);
+    if (!graph.Representable()) {
+        context.ui.Stop("La serie de puntos no es representable");
+        return 1;
+    }
+
+    const auto gui = StartGui();
+    const PageSize page = graph.ComputePageSize();
+    const int width = page.width * scale;
+    const int height = page.height * scale;
+    const QString path = QString::fromStdString(output);
+    bool written = false;
+    if (kind == Kind::Png) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QtCanvas canvas(image);
+            PaintPage(graph, canvas, scale);
+        }
+        written = image.save(path, "PNG");
+    } else if (kind == Kind::Svg) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setResolution(96);
+        svg.setTitle(QString::fromStdString(input));
+        QPainter painter;
+        if (painter.begin(&svg)) {
+            painter.fillRect(QRect(0, 0, width, height), Qt::white);
+            QtCanvas canvas(painter, false);
+            PaintPage(graph, canvas, scale);
+            written = painter.end();
+        }
+    } else {
+        QPdfWriter pdf(path);
+        pdf.setResolution(96);
+        pdf.setPageLayout(QPageLayout(
+            QPageSize(QSizeF(width * 72.0 / 96.0, height * 72.0 / 96.0), QPageSize::Point),
+            QPageLayout::Portrait, QMarginsF()));
+        pdf.setTitle(QString::fromStdString(input));
+        QPainter painter;
+        if (painter.begin(&pdf)) {
+            QtCanvas canvas(painter, false);
+            PaintPage(graph, canvas, scale);
+            written = painter.end();
+        }
+    }
+    if (!written) {
+        context.ui.Stop("No se pudo escribir " + output);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Command> PlotCommands() {
+    return {{"plot",
+             "  plot FILE OUT [--scale K]\n"
+             "      the time-magnitude graph of FILE with the stored \"TM\" style, into OUT as\n"
+             "      PNG, SVG or PDF by its extension; --scale multiplies the page by K (1-50)",
+             Plot}};
+}
+
+}  // namespace qel::batch

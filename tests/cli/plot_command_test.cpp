@@ -1,0 +1,89 @@
+// qel-batch plot, run as the built program: the graph in a PNG, SVG or PDF file.
+#include <sys/wait.h>
+
+#include <QImage>
+#include <QString>
+#include <cstdlib>
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct PlotRun {
+    int status = -1;
+    std::string err;
+};
+
+PlotRun Plot(const TempDir& dir, const std::string& words) {
+    const std::string err = dir.File("stderr");
+    const std::string command = "QEL_PROFILE='" + dir.File("QEL.INI") + "' '" + QEL_BATCH +
+                                "' plot " + words + " >/dev/null 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(err)};
+}
+
+std::string Q(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TEST(BatchPlot, PngOfTheDefaultPageAndScaled) {
+    TempDir dir;
+    const std::string data = test::DataFile("cmdra_e7024_tess.djm");
+    const std::string png = dir.File("graph.png");
+    ASSERT_EQ(Plot(dir, Q(data) + " " + Q(png)).status, 0);
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(436, 304));
+    EXPECT_EQ(image.pixel(18, 100), qRgb(0, 0, 0));  // the frame
+    EXPECT_EQ(image.pixel(200, 10), qRgb(255, 255, 255));
+
+    const std::string big = dir.File("big.PNG");
+    ASSERT_EQ(Plot(dir, "--scale 3 " + Q(data) + " " + Q(big)).status, 0);
+    QImage scaled(QString::fromStdString(big));
+    EXPECT_EQ(scaled.size(), QSize(3 * 436, 3 * 304));
+    EXPECT_EQ(scaled.pixel(54, 300), qRgb(0, 0, 0));
+}
+
+TEST(BatchPlot, UsesTheStoredTimeMagnitudeStyle) {
+    TempDir dir;
+    WriteFile(dir.File("QEL.INI"), "[TM]\nTamX=300\nTamY=200\n");
+    const std::string png = dir.File("graph.png");
+    ASSERT_EQ(Plot(dir, Q(test::DataFile("cmdra_e7024_tess.djm")) + " " + Q(png)).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(336, 254));
+}
+
+TEST(BatchPlot, VectorFiles) {
+    TempDir dir;
+    const std::string data = test::DataFile("nsvs896797_V.djm");
+    ASSERT_EQ(Plot(dir, Q(data) + " " + Q(dir.File("g.pdf"))).status, 0);
+    const std::string pdf = ReadFile(dir.File("g.pdf"));
+    EXPECT_TRUE(pdf.starts_with("%PDF"));
+    EXPECT_GT(pdf.size(), 2000u);
+    ASSERT_EQ(Plot(dir, Q(data) + " " + Q(dir.File("g.svg"))).status, 0);
+    const std::string svg = ReadFile(dir.File("g.svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("0.447"), std::string::npos);  // the number of the bottom tick
+}
+
+TEST(BatchPlot, RefusalsAndFailures) {
+    TempDir dir;
+    const std::string data = test::DataFile("cmdra_e7024_tess.djm");
+    EXPECT_EQ(Plot(dir, Q(data) + " " + Q(dir.File("g.gif"))).status, 2);
+    EXPECT_EQ(Plot(dir, Q(data)).status, 2);
+    EXPECT_EQ(Plot(dir, "--scale 0 " + Q(data) + " " + Q(dir.File("g.png"))).status, 2);
+    EXPECT_EQ(Plot(dir, "--scale x " + Q(data) + " " + Q(dir.File("g.png"))).status, 2);
+    EXPECT_EQ(Plot(dir, Q(dir.File("missing.djm")) + " " + Q(dir.File("g.png"))).status, 1);
+    WriteFile(dir.File("one.djm"), "2450000.5 11.0\n");
+    const PlotRun one = Plot(dir, Q(dir.File("one.djm")) + " " + Q(dir.File("one.png")));
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err.find("La serie de puntos no es representable"), std::string::npos);
+    EXPECT_EQ(Plot(dir, Q(data) + " " + Q(dir.File("no/such/folder/g.png"))).status, 1);
+}
+
+}  // namespace
+}  // namespace qel
