@@ -1,9 +1,13 @@
 // The user-interface services on Qt widgets.
 #include "platform/qt/qt_ui.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -93,6 +97,61 @@ int QtUi::ExecDialog(QDialog& dialog) {
 
 QAction* QtUi::ExecMenu(QMenu& menu, const QPoint& globalPos) {
     return menu.exec(globalPos);
+}
+
+FileDialogResult QtUi::RunFileDialog(const FileDialogRequest& request) {
+    QFileDialog dialog(mainWindow_, request.caption, request.directory);
+    // Our own dialog on every desktop: the filter descriptions then read exactly as given and
+    // the run goes through ExecDialog like every other modal run.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // ChooseFiles asks
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save       ? QFileDialog::AnyFile
+                       : request.multiple ? QFileDialog::ExistingFiles
+                                          : QFileDialog::ExistingFile);
+    // With the details hidden the dialog shows the text before the last parenthesis, so the
+    // description keeps its own "(*.djm)" and the pattern list follows it.
+    QStringList filters;
+    for (const FileFilter& f : request.filters)
+        filters << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters[request.selectedFilter]);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+
+    FileDialogResult result;
+    result.accepted = ExecDialog(dialog) == QDialog::Accepted;
+    result.selectedFilter =
+        std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    if (result.accepted)
+        result.files = dialog.selectedFiles();
+    if (result.files.isEmpty())
+        result.accepted = false;
+    return result;
+}
+
+FileDialogResult QtUi::ChooseFiles(const FileDialogRequest& request) {
+    FileDialogRequest next = request;
+    for (;;) {
+        FileDialogResult result = RunFileDialog(next);
+        if (!result.accepted || !request.save || !QFileInfo::exists(result.files.front()))
+            return result;
+        const QString question =
+            result.files.front() +
+            QStringLiteral("\nThis file already exists.\nReplace existing file?");
+        if (Message(question.toStdString(), Icon::Exclamation, Buttons::YesNo) == Answer::Yes)
+            return result;
+        const QFileInfo chosen(result.files.front());
+        next.directory = chosen.absolutePath();
+        next.fileName = chosen.fileName();
+        next.selectedFilter = result.selectedFilter;
+    }
 }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -17,6 +18,30 @@ class QPoint;
 class QWidget;
 
 namespace qel {
+
+// What a file dialog is asked for. Filters are shown with their descriptions exactly as given;
+// the patterns are this platform's (so "*" can stand for the "*.*" of a description).
+struct FileFilter {
+    QString description;
+    QStringList patterns;
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    bool multiple = false;  // open mode: several files may be chosen
+    QString caption;
+    QString directory;
+    QString fileName;  // proposed name
+    std::vector<FileFilter> filters;
+    int selectedFilter = 0;  // index into filters
+    QString defaultSuffix;   // added to a saved name typed without one
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    QStringList files;       // full paths, in the dialog's order
+    int selectedFilter = 0;  // the filter in force when the dialog closed
+};
 
 class QtUi : public UiServices {
   public:
@@ -36,6 +61,11 @@ class QtUi : public UiServices {
     virtual int ExecDialog(QDialog& dialog);
     // Runs a context menu at a global position; returns the chosen action or null.
     virtual QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);
+    // Runs the file dialog once.
+    virtual FileDialogResult RunFileDialog(const FileDialogRequest& request);
+
+    // The file dialog with the overwrite question of save mode: a "No" runs the dialog again.
+    FileDialogResult ChooseFiles(const FileDialogRequest& request);
 
     // The status bar text goes through this hook so the frame can show it.
     void SetStatusSink(std::function<void(const QString&)> sink) { statusSink_ = std::move(sink); }

@@ -1,0 +1,310 @@
+// The application object: start-up, shutdown and the program-wide commands.
+#include "app/application.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPageSetupDialog>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "analysis/ui/ephemeris_dialog.h"
+#include "analysis/ui/period_search_dialog.h"
+#include "app/frames.h"
+#include "app/settings_sheet.h"
+#include "app/summary_view.h"
+#include "resources/command_ids.h"
+
+namespace qel {
+namespace {
+
+// The document string of every template (resource string 3).
+const QString kDocString =
+    QStringLiteral("\nQel\nQel Document\nQel Files (*.djm)\n.djm\nQel.Document\nQel Document");
+
+constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kPlatformSection = "Settings";
+
+// The overlay document until the overlay window exists: it refuses to be made.
+class PendingOverlayDoc : public Document {
+  public:
+    bool OnNewDocument() override { return false; }
+};
+
+}  // namespace
+
+std::string CommandLineFileName(const QStringList& arguments) {
+    return arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+CQelApp::CQelApp(QtUi& ui, Profile& profile) : DocApp(ui), profile_(profile) {
+    RegisterCommands();
+}
+
+CQelApp::~CQelApp() {
+    // The frame and its windows go before the templates and documents they refer to.
+    delete mainFrame_;
+    mainFrame_ = nullptr;
+    Ui().SetMainWindow(nullptr);
+}
+
+CMainFrame* CQelApp::MainWnd() const {
+    return mainFrame_;
+}
+
+bool CQelApp::InitInstance(const QStringList& arguments, int showCommand) {
+    // Dialogs are painted light grey with black text.
+    QPalette dialogPalette = QApplication::palette();
+    dialogPalette.setColor(QPalette::Window, QColor(192, 192, 192));
+    dialogPalette.setColor(QPalette::WindowText, Qt::black);
+    dialogPalette.setColor(QPalette::ButtonText, Qt::black);
+    QApplication::setPalette(dialogPalette, "QDialog");
+
+    LoadRecentFiles();
+    RegisterTemplates();
+
+    mainFrame_ = new CMainFrame(*this);
+    Ui().SetMainWindow(mainFrame_);
+    Ui().SetStatusSink([this](const QString& text) { ShowStatusText(text); });
+    mainFrame_->SetRecentFiles(RecentFiles().Files());
+    mainFrame_->ShowStartupPicture();
+
+    settings_ = LoadSettings(profile_);
+    extensions_ = LoadExtensions(profile_);
+    // The five graph styles load here, in the order "TM", "Periodos", "Fases", "Calculo",
+    // "Multiple", once the graph engine provides them.
+
+    // The ".djm" type and the opening of files by the desktop are registered when the
+    // program is installed (a desktop entry and a shared-mime-info type).
+
+    const std::string fileName = CommandLineFileName(arguments);
+    if (!fileName.empty())
+        OpenDocumentFile(fileName);
+
+    mainFrame_->RestorePlacement(showCommand);
+    mainFrame_->repaint();
+    mainFrame_->SetMaximizeChildren(profile_.GetInt(kGeneralSection, "MaximizaHijos", 0) == 1);
+    return true;
+}
+
+void CQelApp::ExitInstance() {
+    SaveRecentFiles();
+    SaveSettings(profile_, settings_);
+    SaveExtensions(profile_, extensions_);
+    // The five graph styles save here, in the order they load, once the graph engine
+    // provides them.
+    if (mainFrame_)
+        profile_.WriteInt(kGeneralSection, "MaximizaHijos", mainFrame_->MaximizeChildren() ? 1 : 0);
+    profile_.Flush();
+}
+
+void CQelApp::RegisterTemplates() {
+    const auto makeDoc = [this] { return std::make_unique<CQelDoc>(*this); };
+    const auto makeFrame = [this]() -> ChildFrame* { return new CQelMDIChild(*mainFrame_); };
+    const auto summary = [](bool timeMagnitude) {
+        return [timeMagnitude](Document& d) -> View* {
+            return new SummaryView(static_cast<CQelDoc&>(d), timeMagnitude);
+        };
+    };
+    // Time-magnitude, phase, periodogram and calculation-results windows over a light curve,
+    // then the overlay.
+    AddDocTemplate(
+        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(true), makeFrame));
+    AddDocTemplate(
+        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
+    AddDocTemplate(
+        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
+    AddDocTemplate(
+        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
+    AddDocTemplate(std::make_unique<DocTemplate>(
+        *this, kDocString, [] { return std::make_unique<PendingOverlayDoc>(); },
+        [](Document& d) -> View* { return new View(d); }, makeFrame));
+}
+
+void CQelApp::RegisterCommands() {
+    OnCommand(cmd::kFileOpen, [this] { OnFileOpen(); });
+    OnCommand(cmd::kFileNew, [this] { OnFileNew(); });
+    OnCommand(cmd::kFilePrintSetup, [this] { OnPrintSetup(); });
+    OnCommand(cmd::kAppAbout, [this] {
+        if (mainFrame_)
+            mainFrame_->ShowStartupPicture();
+    });
+    OnCommand(cmd::kAppExit, [this] {
+        if (mainFrame_)
+            mainFrame_->close();
+    });
+    OnCommand(cmd::kGeneralSettings, [this] { OnGeneralSettings(); });
+    const auto twoLightCurves = [this](CmdUi& ui) { ui.Enable(LightCurveCount() >= 2); };
+    OnCommandUi(cmd::kAccumulateSeries, [this, twoLightCurves](CmdUi& ui) {
+        twoLightCurves(ui);
+        ui.enabled = ui.enabled && HandlesCommand(cmd::kAccumulateSeries);
+    });
+    OnCommandUi(cmd::kConditionalMean, [this, twoLightCurves](CmdUi& ui) {
+        twoLightCurves(ui);
+        ui.enabled = ui.enabled && HandlesCommand(cmd::kConditionalMean);
+    });
+    for (int i = 0; i < RecentFiles().Size(); ++i) {
+        OnCommand(
+            cmd::kFileMruFirst + i,
+            [this, i] {
+                const std::vector<std::string>& files = RecentFiles().Files();
+                if (i >= static_cast<int>(files.size()))
+                    return;
+                const std::string path = files[i];
+                if (!OpenDocumentFile(path)) {
+                    // A file that cannot be opened any more leaves the list.
+                    RecentFiles().Remove(i);
+                    RecentFilesChanged();
+                }
+            },
+            [this, i](CmdUi& ui) {
+                ui.Enable(i < static_cast<int>(RecentFiles().Files().size()));
+            });
+    }
+}
+
+int CQelApp::LightCurveCount() const {
+    return TemplateCount() > 0 ? static_cast<int>(Template(kTimeMagTemplate).Documents().size())
+                               : 0;
+}
+
+Document* CQelApp::OpenDocumentFile(const std::string& path) {
+    return DocApp::OpenDocumentFile(path);
+}
+
+Document* CQelApp::OpenResultDocument() {
+    return Template(kTimeMagTemplate).OpenDocumentFile("");
+}
+
+void CQelApp::ShowStatusText(const QString& text) {
+    if (mainFrame_)
+        mainFrame_->ShowStatusText(text);
+}
+
+bool CQelApp::ChooseFile(bool open, QStringList& files) {
+    FileDialogRequest request;
+    request.save = !open;
+    request.multiple = open;
+    request.caption = open ? QStringLiteral("Abrir") : QStringLiteral("Guardar Como");
+    for (const ExtensionEntry& e : extensions_.entries) {
+        const QString ext = QString::fromStdString(e.extension);
+        // "*.*" means every file there; on this platform that is "*".
+        const QString pattern =
+            ext == QStringLiteral("*") ? QStringLiteral("*") : QStringLiteral("*.") + ext;
+        request.filters.push_back(
+            {QString::fromStdString(e.name) + QStringLiteral(" (*.") + ext + QLatin1Char(')'),
+             {pattern}});
+    }
+    request.filters.push_back({QStringLiteral("Todos los Archivos (*.*)"), {QStringLiteral("*")}});
+    request.directory = QString::fromStdString(settings_.directorioInicial);
+    // The profile counts filters from 1; 0 means the first.
+    request.selectedFilter = std::max(0, extensions_.lastExtension - 1);
+    if (request.selectedFilter >= static_cast<int>(request.filters.size()))
+        request.selectedFilter = 0;
+    const FileDialogResult result = Ui().ChooseFiles(request);
+    extensions_.lastExtension = result.selectedFilter + 1;
+    if (!result.accepted)
+        return false;
+    files = result.files;
+    return true;
+}
+
+void CQelApp::OnFileOpen() {
+    QStringList files;
+    if (!ChooseFile(true, files) || files.isEmpty())
+        return;
+    // The folder of the chosen files is where the next dialog starts.
+    settings_.directorioInicial = QFileInfo(files.front()).absolutePath().toStdString();
+    for (const QString& f : files)
+        OpenDocumentFile(f.toStdString());
+}
+
+void CQelApp::OnFileNew() {
+    QDialog dialog(Ui().MainWindow());
+    dialog.setWindowTitle(QStringLiteral("New"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("&New"), &dialog));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("kinds"));
+    for (int i = 0; i < TemplateCount(); ++i)
+        list->addItem(Template(i).DocString(DocTemplate::kFileNewName));
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted || list->currentRow() < 0)
+        return;
+    Template(list->currentRow()).OpenDocumentFile("");
+}
+
+void CQelApp::OnGeneralSettings() {
+    SettingsSheet sheet(Ui(), settings_, extensions_.entries, Ui().MainWindow());
+    Ui().ExecDialog(sheet);
+}
+
+void CQelApp::OnPrintSetup() {
+    QPageSetupDialog dialog(&printer_, Ui().MainWindow());
+    Ui().ExecDialog(dialog);
+}
+
+bool CQelApp::ChooseSaveFile(std::string& path) {
+    QStringList files;
+    if (!ChooseFile(false, files) || files.isEmpty())
+        return false;
+    path = files.front().toStdString();
+    return true;
+}
+
+bool CQelApp::RunEphemerisDialog(Ephemeris& ephemeris) {
+    EphemerisDialog dialog(Ui(), ephemeris, Ui().MainWindow());
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    ephemeris = dialog.Values();
+    return true;
+}
+
+bool CQelApp::RunPeriodSearchDialog(PeriodSearchParams& params) {
+    PeriodSearchDialog dialog(Ui(), params, Ui().MainWindow());
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted)
+        return false;
+    params = dialog.Values();
+    return true;
+}
+
+void CQelApp::OpenPhaseWindow(CQelDoc&) {
+    // The phase window opens here once it exists.
+}
+
+void CQelApp::OpenPeriodogramWindow(CQelDoc&) {
+    // The periodogram window opens here once it exists.
+}
+
+void CQelApp::LoadRecentFiles() {
+    std::vector<std::string> files;
+    for (int i = 1; i <= RecentFiles().Size(); ++i)
+        files.push_back(profile_.GetString(kRecentSection, "File" + std::to_string(i), ""));
+    RecentFiles().Set(std::move(files));
+    previewPages_ = profile_.GetInt(kPlatformSection, "PreviewPages", 0);
+}
+
+void CQelApp::SaveRecentFiles() {
+    for (int i = 1; i <= RecentFiles().Size(); ++i)
+        profile_.DeleteKey(kRecentSection, "File" + std::to_string(i));
+    const std::vector<std::string>& files = RecentFiles().Files();
+    for (size_t i = 0; i < files.size(); ++i)
+        profile_.WriteString(kRecentSection, "File" + std::to_string(i + 1), files[i]);
+    if (previewPages_ != 0)
+        profile_.WriteInt(kPlatformSection, "PreviewPages", previewPages_);
+}
+
+void CQelApp::RecentFilesChanged() {
+    if (mainFrame_)
+        mainFrame_->SetRecentFiles(RecentFiles().Files());
+}
+
+}  // namespace qel

@@ -1,0 +1,108 @@
+// The application object CQelApp: start-up and shutdown, the document templates, the global
+// settings, the extension table, the pending result and the program-wide commands.
+#pragma once
+
+#include <string>
+
+#include <QPrinter>
+#include <QStringList>
+
+#include "app/extensions.h"
+#include "app/settings.h"
+#include "platform/profile.h"
+#include "platform/qt/doc_view.h"
+#include "series/documents.h"
+
+namespace qel {
+
+class CMainFrame;
+
+// The show commands of the window-placement record.
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowMinimized = 2;
+inline constexpr int kShowMaximized = 3;
+
+class CQelApp : public DocApp, public DocHost {
+  public:
+    // The templates, in the order that matters: opening a file always picks the first.
+    enum TemplateIndex {
+        kTimeMagTemplate,
+        kPhaseTemplate,
+        kPeriodTemplate,
+        kCalcTemplate,
+        kOverlayTemplate
+    };
+
+    CQelApp(QtUi& ui, Profile& profile);
+    ~CQelApp() override;
+    CQelApp(const CQelApp&) = delete;
+    CQelApp& operator=(const CQelApp&) = delete;
+
+    // Start-up after the object is made: templates, main window, settings, command line,
+    // placement. arguments are the command line's words after the program name. False when
+    // the main window cannot be made.
+    bool InitInstance(const QStringList& arguments, int showCommand = kShowNormal);
+    // Shutdown's writes, in order: recent files, settings, extension table, styles and the
+    // maximised-children flag. Then the profile is written to disk.
+    void ExitInstance();
+
+    CMainFrame* MainWnd() const;
+    Profile& GetProfile() const { return profile_; }
+    Settings& AppSettings() override { return settings_; }
+    ExtensionTable& Extensions() { return extensions_; }
+    PendingResult& Pending() override { return pendingResult_; }
+    QtUi& Ui() override { return DocApp::Ui(); }
+    QPrinter& Printer() { return printer_; }
+
+    // Makes a new light-curve document of the pending result, in a new time-magnitude window.
+    // Nothing stays when nothing is pending.
+    Document* OpenResultDocument();
+    // The second pane of the status bar, repainted at once.
+    void ShowStatusText(const QString& text);
+
+    // The program's file dialog over the extension table. Open mode allows several files;
+    // save mode asks before replacing a file. files receives full paths in the dialog's order.
+    bool ChooseFile(bool open, QStringList& files);
+
+    // Opens a file as a light-curve document (or brings it forward when it is open).
+    Document* OpenDocumentFile(const std::string& path) override;
+
+    // Commands of the application.
+    void OnFileOpen();
+    void OnFileNew();
+    void OnGeneralSettings();
+    void OnPrintSetup();
+
+    // DocHost.
+    bool ChooseSaveFile(std::string& path) override;
+    bool RunEphemerisDialog(Ephemeris& ephemeris) override;
+    bool RunPeriodSearchDialog(PeriodSearchParams& params) override;
+    void OpenPhaseWindow(CQelDoc& document) override;
+    void OpenPeriodogramWindow(CQelDoc& document) override;
+
+    // The number of light-curve documents (those of the first template).
+    int LightCurveCount() const;
+
+  protected:
+    void RecentFilesChanged() override;
+
+  private:
+    void RegisterTemplates();
+    void RegisterCommands();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+
+    Profile& profile_;
+    Settings settings_;
+    ExtensionTable extensions_;
+    PendingResult pendingResult_;
+    QPrinter printer_;
+    CMainFrame* mainFrame_ = nullptr;
+    int previewPages_ = 0;  // the platform's own "Settings" entry, kept as found
+};
+
+// The command line's one file name: the arguments joined by single blanks, so that an
+// unquoted name with a blank still opens.
+std::string CommandLineFileName(const QStringList& arguments);
+
+}  // namespace qel

@@ -1,0 +1,422 @@
+// The main frame, the document-window frame and the start-up picture.
+#include "app/frames.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/application.h"
+#include "platform/cformat.h"
+#include "resources/command_ids.h"
+#include "resources/menus.h"
+#include "resources/pictures.h"
+
+namespace qel {
+
+// ---------------------------------------------------------------------------------------------
+// WindowPlacement
+
+std::optional<WindowPlacement> ParseWindowPlacement(const std::string& text) {
+    WindowPlacement p;
+    const int n = Scan(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", &p.flags, &p.showCommand,
+                       &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom);
+    if (n != 10)
+        return std::nullopt;
+    return p;
+}
+
+std::string FormatWindowPlacement(const WindowPlacement& p) {
+    return Format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.showCommand, p.minX, p.minY, p.maxX,
+                  p.maxY, p.left, p.top, p.right, p.bottom);
+}
+
+// ---------------------------------------------------------------------------------------------
+// StartupPicture
+
+StartupPicture::StartupPicture(QWidget* owner)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint),
+      picture_(res::StartupPicture()),
+      timer_(new QTimer(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(picture_.size());
+    const QScreen* screen =
+        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->geometry().center() - rect().center());
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &StartupPicture::Finish);
+    timer_->start(kLifetimeMs);
+    qApp->installEventFilter(this);
+}
+
+StartupPicture::~StartupPicture() {
+    qApp->removeEventFilter(this);
+}
+
+void StartupPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+    const QString version = QString::fromUtf8(res::kVersionText);
+    painter.setFont(QApplication::font());
+    painter.setPen(Qt::black);
+    // Centred on x = 140 with its top at y = 82, over the picture (no background).
+    const QFontMetrics metrics(painter.font());
+    const int width = metrics.horizontalAdvance(version);
+    painter.drawText(140 - width / 2, 82 + metrics.ascent(), version);
+}
+
+bool StartupPicture::eventFilter(QObject*, QEvent* event) {
+    if (finished_)
+        return false;
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Claimed, so an accelerator does not run before the key press is taken below.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            Finish();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress: {
+            const auto button = static_cast<QMouseEvent*>(event)->button();
+            if (button == Qt::LeftButton || button == Qt::RightButton ||
+                button == Qt::MiddleButton) {
+                Finish();
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void StartupPicture::Finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    timer_->stop();
+    qApp->removeEventFilter(this);
+    QWidget* owner = parentWidget();
+    close();
+    if (owner)
+        owner->repaint();
+    emit Closed();
+}
+
+void StartupPicture::Dismiss() {
+    Finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CMainFrame
+
+CMainFrame::CMainFrame(CQelApp& app) : MdiFrame(app), app_(app) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    SetAppTitle(QStringLiteral("Qel"));
+    setWindowIcon(res::AppIcon());
+    setAcceptDrops(true);
+    resize(800, 600);
+    SetAccelerators(res::Accelerators());
+    SetMenuBarItems(res::FindMenu(res::kMainFrame));
+    CreateToolBar();
+    CreateStatusBar();
+    RegisterCommands();
+    connect(this, &MdiFrame::ChildCountChanged, this, &CMainFrame::UpdateMenuForChildren);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateToolBar() {
+    toolBar_ = new QToolBar(QStringLiteral("Qel"), this);
+    toolBar_->setObjectName(QStringLiteral("0xE800"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    for (const res::ToolbarButton& b : res::Toolbar()) {
+        if (b.id == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* action = Action(b.id);
+        QString tip = QString::fromUtf8(b.text).remove(QLatin1Char('&'));
+        if (tip.endsWith(QStringLiteral("...")))
+            tip.chop(3);
+        action->setText(tip);
+        action->setToolTip(tip);
+        action->setIcon(res::ToolbarIcon(b.icon));
+        toolBar_->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("0xE801"));
+    auto* message = new QLabel(QStringLiteral("Listo"), bar);
+    bar->addWidget(message, 1);
+    textPane_ = new QLabel(bar);
+    textPane_->setObjectName(QStringLiteral("textPane"));
+    textPane_->setMinimumWidth(180);
+    bar->addPermanentWidget(textPane_);
+    // The lock-key states are not available to a program on every desktop of this
+    // platform: the indicators keep their place and read as "off".
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        auto* pane = new QLabel(QString::fromLatin1(indicator), bar);
+        pane->setEnabled(false);
+        bar->addPermanentWidget(pane);
+    }
+}
+
+void CMainFrame::RegisterCommands() {
+    OnCommand(
+        cmd::kCloseAll, [this] { OnCloseAll(); },
+        [this](CmdUi& ui) { ui.Enable(ChildCount() >= 1); });
+    // Run by the application; enabled here by the number of document windows.
+    OnCommandUi(cmd::kOperateSeries, [this](CmdUi& ui) {
+        ui.Enable(ChildCount() >= 1 && app_.HandlesCommand(cmd::kOperateSeries));
+    });
+    OnCommandUi(cmd::kOverlayCurves, [this](CmdUi& ui) {
+        ui.Enable(ChildCount() >= 2 && app_.HandlesCommand(cmd::kOverlayCurves));
+    });
+    const auto hasActive = [this](CmdUi& ui) { ui.Enable(ActiveChild() != nullptr); };
+    OnCommand(
+        cmd::kWindowCascade, [this] { MdiArea()->cascadeSubWindows(); }, hasActive);
+    OnCommand(
+        cmd::kWindowTileHorz, [this] { MdiArea()->tileSubWindows(); }, hasActive);
+    OnCommand(
+        cmd::kWindowTileVert,
+        [this] {
+            // Side by side: equal columns over the whole height.
+            const std::vector<ChildFrame*> children = Children();
+            const QRect area = MdiArea()->viewport()->rect();
+            const int n = static_cast<int>(children.size());
+            for (int i = 0; i < n; ++i) {
+                children[i]->showNormal();
+                const int x0 = area.width() * i / n;
+                const int x1 = area.width() * (i + 1) / n;
+                children[i]->setGeometry(x0, 0, x1 - x0, area.height());
+            }
+        },
+        hasActive);
+    OnCommand(
+        cmd::kWindowArrange,
+        [this] {
+            // Minimised windows in a row along the bottom.
+            int x = 0;
+            for (ChildFrame* child : Children())
+                if (child->isMinimized()) {
+                    child->move(x, MdiArea()->viewport()->height() - child->height());
+                    x += child->width();
+                }
+        },
+        hasActive);
+    OnCommand(
+        cmd::kViewToolbar, [this] { toolBar_->setVisible(!toolBar_->isVisible()); },
+        [this](CmdUi& ui) { ui.SetCheck(toolBar_->isVisible()); });
+    OnCommand(
+        cmd::kViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CmdUi& ui) { ui.SetCheck(statusBar()->isVisible()); });
+}
+
+void CMainFrame::UpdateMenuForChildren(int count) {
+    const bool wantDocumentMenu = count > 0;
+    if (wantDocumentMenu == documentMenu_)
+        return;
+    documentMenu_ = wantDocumentMenu;
+    if (wantDocumentMenu) {
+        SetMenuBarItems(res::FindMenu(res::kDocument));
+        EnablePopup(res::kAnalysisMenuPosition, false);
+    } else {
+        SetMenuBarItems(res::FindMenu(res::kMainFrame));
+    }
+}
+
+void CMainFrame::ShowStatusText(const QString& text) {
+    textPane_->setText(text);
+    textPane_->repaint();
+}
+
+QString CMainFrame::StatusText() const {
+    return textPane_->text();
+}
+
+WindowPlacement CMainFrame::CurrentPlacement() const {
+    WindowPlacement p;
+    const Qt::WindowStates state = windowState();
+    p.flags = state & Qt::WindowMaximized ? 2u : 0u;
+    p.showCommand = state & Qt::WindowMinimized   ? kShowMinimized
+                    : state & Qt::WindowMaximized ? kShowMaximized
+                                                  : kShowNormal;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    return p;
+}
+
+void CMainFrame::SavePlacement() {
+    Profile& profile = app_.GetProfile();
+    profile.WriteString("General", "WindowPos", FormatWindowPlacement(CurrentPlacement()));
+    profile.Flush();
+}
+
+namespace {
+
+// The restored rectangle, moved onto a screen when no screen shows enough of it (a monitor
+// that is no longer there must not hide the program).
+QRect VisibleRect(const WindowPlacement& p) {
+    QRect r(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (r.width() < 100 || r.height() < 50)
+        return {};
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect shown = s->availableGeometry().intersected(r);
+        if (shown.width() >= 50 && shown.height() >= 30)
+            return r;
+    }
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        r.setSize(r.size().boundedTo(avail.size()));
+        r.moveCenter(avail.center());
+    }
+    return r;
+}
+
+}  // namespace
+
+void CMainFrame::RestorePlacement(int startShowCommand) {
+    const std::string text = app_.GetProfile().GetString("General", "WindowPos", "");
+    const std::optional<WindowPlacement> saved = ParseWindowPlacement(text);
+    int show = startShowCommand;
+    if (saved) {
+        WindowPlacement p = *saved;
+        if (startShowCommand != kShowNormal)
+            p.showCommand = static_cast<unsigned>(startShowCommand);
+        if (const QRect r = VisibleRect(p); r.isValid())
+            setGeometry(r);
+        show = static_cast<int>(p.showCommand);
+        if ((show == kShowMinimized || show == 6 || show == 7) && (p.flags & 2u)) {
+            // Minimised, and restored to the maximised state later.
+            setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+            show = -1;
+        }
+    }
+    switch (show) {
+        case -1:
+            setVisible(true);
+            break;
+        case kShowMinimized:
+        case 6:  // minimise
+        case 7:  // show minimised without activating
+            showMinimized();
+            break;
+        case kShowMaximized:
+            showMaximized();
+            break;
+        default:  // normal, and anything that would leave the program invisible
+            showNormal();
+            break;
+    }
+    repaint();
+}
+
+void CMainFrame::ShowStartupPicture() {
+    if (picture_)
+        return;
+    picture_ = new StartupPicture(this);
+    picture_->show();
+    picture_->repaint();
+}
+
+void CMainFrame::OnCloseAll() {
+    std::vector<QPointer<ChildFrame>> children;
+    for (ChildFrame* c : Children())
+        children.emplace_back(c);
+    for (const QPointer<ChildFrame>& c : children)
+        if (c)
+            c->close();  // a Cancel at the save question keeps this one; the others go on
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Written at every close request, also when the save question then cancels it.
+    SavePlacement();
+    if (!app_.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    // The documents were answered for: the windows go without asking again.
+    for (ChildFrame* c : Children())
+        c->hide();
+    if (picture_)
+        picture_->Dismiss();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    // Only local file names: nothing dropped is ever run or fetched.
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    if (files.empty())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const std::string& f : files)
+        app_.OpenDocumentFile(f);
+}
+
+void CMainFrame::OnActiveChildChanged() {
+    MdiFrame::OnActiveChildChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CQelMDIChild
+
+CQelMDIChild::CQelMDIChild(CMainFrame& mainFrame) : mainFrame_(mainFrame) {
+    setWindowIcon(res::DocumentIcon());
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &CQelMDIChild::OnStateChanged);
+}
+
+void CQelMDIChild::ActivateFrame(int showCommand) {
+    if (showCommand < 0)
+        showCommand = mainFrame_.MaximizeChildren() ? static_cast<int>(Qt::WindowMaximized)
+                                                    : static_cast<int>(Qt::WindowNoState);
+    ChildFrame::ActivateFrame(showCommand);
+}
+
+void CQelMDIChild::OnStateChanged(Qt::WindowStates, Qt::WindowStates newState) {
+    if (!isVisible())
+        return;
+    if (newState & Qt::WindowMaximized)
+        mainFrame_.SetMaximizeChildren(true);
+    else if (!(newState & Qt::WindowMinimized))
+        mainFrame_.SetMaximizeChildren(false);
+}
+
+}  // namespace qel

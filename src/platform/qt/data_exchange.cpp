@@ -1,0 +1,144 @@
+// Dialog field exchange.
+#include "platform/qt/data_exchange.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include <QLineEdit>
+
+#include "platform/cformat.h"
+
+namespace qel {
+namespace {
+
+const char* SkipBlanks(const char* p) {
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+bool ParseFieldDouble(const std::string& text, double& value) {
+    CLocaleScope cLocale;  // "." whatever the user's locale
+    const char* start = SkipBlanks(text.c_str());
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(start, &end);
+    if (end == start || *SkipBlanks(end) != '\0')
+        return false;
+    // A value that is no finite number would poison every later computation.
+    if (!std::isfinite(d))
+        return false;
+    value = d;
+    return true;
+}
+
+bool ParseFieldFloat(const std::string& text, float& value) {
+    double d = 0.0;
+    if (!ParseFieldDouble(text, d))
+        return false;
+    const float f = static_cast<float>(d);
+    if (!std::isfinite(f))
+        return false;
+    value = f;
+    return true;
+}
+
+bool ParseFieldInt(const std::string& text, int& value) {
+    const char* start = SkipBlanks(text.c_str());
+    char* end = nullptr;
+    errno = 0;
+    const long l = std::strtol(start, &end, 10);
+    if (end == start || *SkipBlanks(end) != '\0')
+        return false;
+    if (errno == ERANGE || l < INT_MIN || l > INT_MAX)
+        return false;
+    value = static_cast<int>(l);
+    return true;
+}
+
+std::string ShowFieldDouble(double value) {
+    return Format("%.15g", value);
+}
+
+std::string ShowFieldFloat(float value) {
+    return Format("%.6g", static_cast<double>(value));
+}
+
+void DataExchange::Fail(QWidget* control, const std::string& message) {
+    failed_ = true;
+    ui_.Message(message, UiServices::Icon::Exclamation, UiServices::Buttons::Ok);
+    if (control) {
+        control->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->selectAll();
+    }
+}
+
+void DataExchange::Field(QLineEdit* edit, double& value) {
+    if (failed_)
+        return;
+    if (!save_) {
+        edit->setText(QString::fromStdString(ShowFieldDouble(value)));
+        return;
+    }
+    if (!ParseFieldDouble(edit->text().toStdString(), value))
+        Fail(edit, kEnterNumberMessage);
+}
+
+void DataExchange::Field(QLineEdit* edit, float& value) {
+    if (failed_)
+        return;
+    if (!save_) {
+        edit->setText(QString::fromStdString(ShowFieldFloat(value)));
+        return;
+    }
+    if (!ParseFieldFloat(edit->text().toStdString(), value))
+        Fail(edit, kEnterNumberMessage);
+}
+
+void DataExchange::Field(QLineEdit* edit, int& value) {
+    if (failed_)
+        return;
+    if (!save_) {
+        edit->setText(QString::number(value));
+        return;
+    }
+    if (!ParseFieldInt(edit->text().toStdString(), value))
+        Fail(edit, kEnterIntegerMessage);
+}
+
+void DataExchange::Field(QLineEdit* edit, std::string& text, int maxChars) {
+    if (failed_)
+        return;
+    if (!save_) {
+        if (maxChars > 0)
+            edit->setMaxLength(maxChars);
+        edit->setText(QString::fromStdString(text));
+        return;
+    }
+    const QString shown = edit->text();
+    if (maxChars > 0 && shown.size() > maxChars) {
+        Fail(edit, QString::fromUtf8(kMaxCharsMessage).arg(maxChars).toStdString());
+        return;
+    }
+    text = shown.toStdString();
+}
+
+bool ExchangeDialog::UpdateData(bool saveAndValidate) {
+    DataExchange dx(ui_, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
+void ExchangeDialog::accept() {
+    if (!UpdateData(true))
+        return;  // the field keeps the focus and the dialog stays open
+    OnOk();
+    QDialog::accept();
+}
+
+}  // namespace qel

@@ -1,0 +1,137 @@
+// The light-curve document CQelDoc: the observations of one file or one computed result, its
+// ephemeris and the parameters of its last period search, and the commands on the whole curve.
+//
+// For the windows: after the series changes (points deleted, sorted) the document calls
+// UpdateAllViews with kHintSeriesChanged; a graph window rebuilds its points on that hint
+// (periodogram windows ignore it). A window that saves its own points implements SeriesWriter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/qt/doc_view.h"
+#include "series/obs_series.h"
+
+namespace qel {
+
+class CQelDoc;
+
+// The series a computation hands to the next new light-curve document.
+struct PendingResult {
+    std::vector<GraphPoint> points;  // only x and y are used
+    int count = 0;                   // valid points; 0 = nothing pending
+    std::string title;               // caption of the result's graph; may be empty
+
+    bool Empty() const { return count <= 0 || points.empty(); }
+    // Releases the previous points first.
+    void Fill(std::vector<GraphPoint> result) {
+        points = std::move(result);
+        count = static_cast<int>(points.size());
+    }
+    void ReleasePoints() {
+        points.clear();
+        points.shrink_to_fit();
+        count = 0;
+    }
+};
+
+// A linear ephemeris: the origin (epoch) and period that fold the curve, and the step by which
+// the phase window changes the period.
+struct Ephemeris {
+    double origin = 0.0;
+    float period = 0.0f;
+    float increment = 0.001f;
+};
+
+// The five values of a period search.
+struct PeriodSearchParams {
+    float start = 0.1f;
+    float end = 10.0f;
+    int points = 300;
+    int method = 0;
+    std::string parameters = "5,2";
+};
+
+PeriodSearchParams PeriodSearchFromSettings(const Settings& settings);
+void StorePeriodSearch(Settings& settings, const PeriodSearchParams& params);
+
+// A window that can write its own points instead of the document's observations.
+class SeriesWriter {
+  public:
+    virtual ~SeriesWriter() = default;
+    // False only for the time-magnitude window, which saves the observations.
+    virtual bool WritesViewSeries() const { return true; }
+    virtual bool WriteSeries(const std::string& path, UiServices& ui) = 0;
+};
+
+// What a light-curve document needs of the application.
+class DocHost {
+  public:
+    virtual ~DocHost() = default;
+    virtual QtUi& Ui() = 0;
+    virtual Settings& AppSettings() = 0;
+    virtual PendingResult& Pending() = 0;
+    // The program's file dialog in save mode.
+    virtual bool ChooseSaveFile(std::string& path) = 0;
+    // The "Efemerides" and "Busqueda de Periodos" dialogs; true on OK with the values back.
+    virtual bool RunEphemerisDialog(Ephemeris& ephemeris) = 0;
+    virtual bool RunPeriodSearchDialog(PeriodSearchParams& params) = 0;
+    // A new phase window (template 2) / periodogram window (template 3) on the document.
+    virtual void OpenPhaseWindow(CQelDoc& document) = 0;
+    virtual void OpenPeriodogramWindow(CQelDoc& document) = 0;
+};
+
+class CQelDoc : public Document {
+    Q_OBJECT
+
+  public:
+    static constexpr int kHintSeriesChanged = 1;
+
+    explicit CQelDoc(DocHost& host);
+
+    DocHost& Host() const { return host_; }
+    ObsSeries& Series() { return series_; }
+    const ObsSeries& Series() const { return series_; }
+    Ephemeris& Ephem() { return ephemeris_; }
+    const Ephemeris& Ephem() const { return ephemeris_; }
+    PeriodSearchParams& Search() { return search_; }
+    const PeriodSearchParams& Search() const { return search_; }
+    bool WriteOwnPoints() const { return writeOwnPoints_; }
+
+    // Hands over the series meant for a calculation-results window: points gets a copy of
+    // each point's x and y and the count is returned; 0 (and nothing changed) when none.
+    int TakeCalcSeries(std::vector<GraphPoint>& points);
+    std::vector<GraphPoint>& CalcSeries() { return calcSeries_; }
+    std::string& CalcTitle() { return calcTitle_; }
+
+    // Deletes the selected observations, marks the document modified and rebuilds its
+    // windows.
+    void RemoveMarked(std::vector<const ObsPoint*>& selection);
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+
+    // The commands.
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnSortSeries();
+    void OnHeaderInfo();
+    void OnPhaseDiagram();
+    void OnPeriodSearch();
+
+  private:
+    DocHost& host_;
+    ObsSeries series_;
+    Ephemeris ephemeris_;
+    PeriodSearchParams search_;
+    std::vector<GraphPoint> calcSeries_;
+    std::string calcTitle_;
+    bool writeOwnPoints_ = true;
+};
+
+// The header lines of a document: dialog "Informacion Cabecera".
+void ShowHeaderInfo(QtUi& ui, const std::vector<std::string>& lines);
+
+}  // namespace qel
