@@ -141,7 +141,9 @@ CMainFrame::CMainFrame(CQelApp& app) : MdiFrame(app), app_(app) {
     connect(this, &MdiFrame::ChildCountChanged, this, &CMainFrame::UpdateMenuForChildren);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    DestroyChildren();
+}
 
 void CMainFrame::CreateToolBar() {
     toolBar_ = new QToolBar(QStringLiteral("Qel"), this);

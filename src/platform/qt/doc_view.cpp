@@ -425,11 +425,23 @@ MdiFrame::MdiFrame(DocApp& app) : app_(app), mdiArea_(new QMdiArea(this)) {
 }
 
 MdiFrame::~MdiFrame() {
-    // Children before the frame's own parts, so views can still reach their document.
-    for (QMdiSubWindow* w : mdiArea_->subWindowList())
-        delete w;
+    DestroyChildren();
     if (app_.MainFrame() == this)
         app_.SetMainFrame(nullptr);
+}
+
+void MdiFrame::DestroyChildren() {
+    // The windows go before the frame's own parts, so views can still reach their document;
+    // what they signal on the way no longer concerns the frame.
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
+    const QSignalBlocker block(this);
+    // Also the closed ones whose deletion is still pending.
+    for (QMdiSubWindow* w : mdiArea_->findChildren<QMdiSubWindow*>()) {
+        disconnect(w, nullptr, this, nullptr);
+        delete w;
+    }
+    lastActive_ = nullptr;
 }
 
 ChildFrame* MdiFrame::ActiveChild() const {
@@ -729,9 +741,9 @@ void MdiFrame::SetRecentFiles(const std::vector<std::string>& files) {
 
 void MdiFrame::OnActiveChildChanged() {
     ChildFrame* active = ActiveChild();
-    if (active != lastActive_) {
-        if (lastActive_ && lastActive_->GetView())
-            lastActive_->GetView()->OnActivateView(false);
+    if (active != lastActive_.data()) {
+        if (auto* last = qobject_cast<ChildFrame*>(lastActive_.data()); last && last->GetView())
+            last->GetView()->OnActivateView(false);
         lastActive_ = active;
         if (active && active->GetView())
             active->GetView()->OnActivateView(true);

@@ -343,6 +343,8 @@ class MdiFrame : public QMainWindow, public CommandTarget {
     QMenu* BuildMenu(std::span<const MenuItem> items, QWidget* parent, bool route);
     virtual void OnActiveChildChanged();
     void UpdateTitle();
+    // Deletes the document windows; the most derived frame calls it first in its destructor.
+    void DestroyChildren();
 
   private:
     void UpdateMenu(QMenu* menu);
@@ -355,7 +357,7 @@ class MdiFrame : public QMainWindow, public CommandTarget {
     std::unordered_map<int, QString> acceleratorText_;
     std::vector<QAction*> windowListActions_;
     bool updatePending_ = false;
-    QPointer<ChildFrame> lastActive_;
+    QPointer<QMdiSubWindow> lastActive_;  // not ChildFrame: it may be half destroyed
     std::vector<std::string> recentFiles_;
     QString appTitle_;
     int lastChildCount_ = 0;
