@@ -16,6 +16,7 @@
 #include "app/settings_sheet.h"
 #include "app/summary_view.h"
 #include "resources/command_ids.h"
+#include "views/tm_view.h"
 
 namespace qel {
 namespace {
@@ -73,8 +74,7 @@ bool CQelApp::InitInstance(const QStringList& arguments, int showCommand) {
 
     settings_ = LoadSettings(profile_);
     extensions_ = LoadExtensions(profile_);
-    // The five graph styles load here, in the order "TM", "Periodos", "Fases", "Calculo",
-    // "Multiple", once the graph engine provides them.
+    styles_.LoadAll(profile_);  // "TM", "Periodos", "Fases", "Calculo", "Multiple"
 
     // The ".djm" type and the opening of files by the desktop are registered when the
     // program is installed (a desktop entry and a shared-mime-info type).
@@ -93,8 +93,7 @@ void CQelApp::ExitInstance() {
     SaveRecentFiles();
     SaveSettings(profile_, settings_);
     SaveExtensions(profile_, extensions_);
-    // The five graph styles save here, in the order they load, once the graph engine
-    // provides them.
+    styles_.SaveAll(profile_);
     if (mainFrame_)
         profile_.WriteInt(kGeneralSection, "MaximizaHijos", mainFrame_->MaximizeChildren() ? 1 : 0);
     profile_.Flush();
@@ -110,8 +109,11 @@ void CQelApp::RegisterTemplates() {
     };
     // Time-magnitude, phase, periodogram and calculation-results windows over a light curve,
     // then the overlay.
+    const auto timeMagnitude = [this](Document& d) -> View* {
+        return new CTMView(static_cast<CQelDoc&>(d), *this);
+    };
     AddDocTemplate(
-        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(true), makeFrame));
+        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, timeMagnitude, makeFrame));
     AddDocTemplate(
         std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
     AddDocTemplate(

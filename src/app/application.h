@@ -9,6 +9,9 @@
 
 #include "app/extensions.h"
 #include "app/settings.h"
+#include "graph/graph_style.h"
+#include "graph/ui/graph_host.h"
+#include "graph/ui/graph_tools.h"
 #include "platform/profile.h"
 #include "platform/qt/doc_view.h"
 #include "series/documents.h"
@@ -22,7 +25,7 @@ inline constexpr int kShowNormal = 1;
 inline constexpr int kShowMinimized = 2;
 inline constexpr int kShowMaximized = 3;
 
-class CQelApp : public DocApp, public DocHost {
+class CQelApp : public DocApp, public GraphHost {
   public:
     // The templates, in the order that matters: opening a file always picks the first.
     enum TemplateIndex {
@@ -47,18 +50,20 @@ class CQelApp : public DocApp, public DocHost {
     void ExitInstance();
 
     CMainFrame* MainWnd() const;
-    Profile& GetProfile() const { return profile_; }
+    Profile& GetProfile() const override { return profile_; }
     Settings& AppSettings() override { return settings_; }
     ExtensionTable& Extensions() { return extensions_; }
     PendingResult& Pending() override { return pendingResult_; }
     QtUi& Ui() override { return DocApp::Ui(); }
-    QPrinter& Printer() { return printer_; }
+    QPrinter& Printer() override { return printer_; }
+    StoredStyles& Styles() override { return styles_; }
+    GraphTools& Tools() override { return tools_; }
 
     // Makes a new light-curve document of the pending result, in a new time-magnitude window.
     // Nothing stays when nothing is pending.
     Document* OpenResultDocument();
     // The second pane of the status bar, repainted at once.
-    void ShowStatusText(const QString& text);
+    void ShowStatusText(const QString& text) override;
 
     // The program's file dialog over the extension table. Open mode allows several files;
     // save mode asks before replacing a file. files receives full paths in the dialog's order.
@@ -96,6 +101,8 @@ class CQelApp : public DocApp, public DocHost {
     Settings settings_;
     ExtensionTable extensions_;
     PendingResult pendingResult_;
+    StoredStyles styles_;
+    GraphTools tools_;
     QPrinter printer_;
     CMainFrame* mainFrame_ = nullptr;
     int previewPages_ = 0;  // the platform's own "Settings" entry, kept as found

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/cformat.h"
-#include "series/textfile.h"
 
 namespace qel {
 namespace {
@@ -209,6 +208,8 @@ int GraphCore::BuildPoints() {
     if (n == 0)
         points.clear();
     pointCount = n;
+    // The points come in the series' order again, whatever a joined curve sorted before.
+    sorted = series_ && series_->IsSorted();
     return n;
 }
 
@@ -222,10 +223,6 @@ void GraphCore::Rebuild() {
     ComputeExtents();
     if (ColoreaNoches)
         ColourNights();
-}
-
-bool GraphCore::WriteSeries(const std::string& path, UiServices& ui) const {
-    return WriteGraphPoints(path, std::span(points.data(), static_cast<size_t>(pointCount)), ui);
 }
 
 void GraphCore::ComputeExtents() {

@@ -106,9 +106,6 @@ class GraphCore {
     virtual void Rebuild();
     virtual void AdjustLabelValue(double& /*value*/) const {}
     virtual void SaveStyle() {}
-    virtual bool WritesViewSeries() const { return true; }
-    // One "%lf %lf" line per point; a failure is reported and gives false.
-    virtual bool WriteSeries(const std::string& path, UiServices& ui) const;
     virtual void ComputeExtents();
     virtual void ComputeMapping();
     virtual void AutoScaleY();

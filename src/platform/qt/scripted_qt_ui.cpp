@@ -9,7 +9,13 @@
 namespace qel {
 
 UiServices::Answer ScriptedQtUi::Message(const std::string& text, Icon icon, Buttons buttons) {
-    messages.push_back({text, icon, buttons});
+    return CaptionedMessage(text, std::string(), icon, buttons);
+}
+
+UiServices::Answer ScriptedQtUi::CaptionedMessage(const std::string& text,
+                                                  const std::string& caption, Icon icon,
+                                                  Buttons buttons) {
+    messages.push_back({text, icon, buttons, caption});
     if (onMessage)
         onMessage(text);
     if (!answers.empty()) {

@@ -17,6 +17,7 @@ class ScriptedQtUi : public QtUi {
         std::string text;
         Icon icon;
         Buttons buttons;
+        std::string caption;  // empty: the program's name
     };
 
     // One step of a dialog's script: it sets controls and presses buttons (accept(), reject()
@@ -27,6 +28,8 @@ class ScriptedQtUi : public QtUi {
     using MenuStep = std::function<QAction*(QMenu&)>;
 
     Answer Message(const std::string& text, Icon icon, Buttons buttons) override;
+    Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
+                            Buttons buttons) override;
     void BeginWaitCursor() override { ++waitDepth; }
     void EndWaitCursor() override {
         if (waitDepth > 0)

@@ -1,0 +1,423 @@
+// The base graph window.
+#include "graph/ui/cgraf_view.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include "app/settings.h"
+#include "graph/ui/graph_tools.h"
+#include "graph/ui/limits_dialog.h"
+#include "platform/cformat.h"
+#include "platform/qt/qt_canvas.h"
+#include "resources/command_ids.h"
+#include "series/textfile.h"
+
+namespace qel {
+
+QCursor CrosshairCursor() {
+    static const QCursor cursor = [] {
+        QBitmap shape(32, 32);
+        shape.fill(Qt::color0);
+        QPainter p(&shape);
+        p.setPen(Qt::color1);
+        for (int i = 0; i < 32; i += 2) {
+            p.drawPoint(i, 15);
+            p.drawPoint(15, i);
+        }
+        p.end();
+        return QCursor(shape, shape, 15, 15);
+    }();
+    return cursor;
+}
+
+CGrafView::CGrafView(CQelDoc& document, GraphHost& host) : View(document), host_(host) {
+    SetSeries(&document.Series());
+    SetUi(&host.Ui());
+    viewport()->setCursor(CrosshairCursor());
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RegisterGraphCommands();
+    connect(&document, &Document::TitleChanged, this, [this] { UpdateCaption(); });
+}
+
+CGrafView::~CGrafView() = default;
+
+void CGrafView::RegisterGraphCommands() {
+    // The tools every graph window selects; the check mark follows the current tool.
+    for (int tool : {kToolLimits, kToolDelete, kToolIdentify, kToolPeriod, kToolMinima}) {
+        OnCommand(
+            ToolCommand(tool),
+            [this, tool] {
+                SetTool(tool);
+                ClearMarkers();
+            },
+            [this, tool](CmdUi& ui) { ui.SetCheck(host_.Tools().Current() == tool); });
+    }
+    // The phase window runs "Ajustar &Fase"; here only its check mark is decided.
+    OnCommandUi(cmd::kToolPhase, [this](CmdUi& ui) {
+        ui.Enable(HandlesCommand(cmd::kToolPhase));
+        ui.SetCheck(host_.Tools().Current() == kToolPhase);
+    });
+    // Decided by the windows that run them.
+    for (int id : {cmd::kToolNights, cmd::kMarkPeriod, cmd::kOverlayAspect})
+        OnCommandUi(id, [](CmdUi& ui) {
+            ui.Enable(false);
+            ui.SetCheck(false);
+        });
+
+    OnCommand(cmd::kInitialPoint, [this] { SetMarker(initialMarker); });
+    OnCommand(cmd::kFinalPoint, [this] { SetMarker(finalMarker); });
+    OnCommand(cmd::kMarkPeriod, [this] { SetMarker(markMarker); });
+    OnCommand(
+        cmd::kClearMarkers, [this] { ClearMarkers(); },
+        [this](CmdUi& ui) { ui.Enable(HasMarker()); });
+    OnCommand(
+        cmd::kAdjustLimits, [this] { OnAdjustLimits(); },
+        [this](CmdUi& ui) {
+            ui.Enable(Representable());
+            ui.SetCheck(false);
+        });
+    OnCommand(
+        cmd::kPreviousInterval, [this] { PopInterval(); },
+        [this](CmdUi& ui) { ui.Enable(!intervalHistory.empty()); });
+    OnCommand(
+        cmd::kFullExtent, [this] { ResetInterval(); },
+        [this](CmdUi& ui) { ui.Enable(!intervalHistory.empty()); });
+    OnCommand(
+        cmd::kClearSelection, [this] { ClearSelection(); },
+        [this](CmdUi& ui) { ui.Enable(!selection.Empty()); });
+    OnCommand(
+        cmd::kDeleteMarked, [this] { OnDeleteMarked(); },
+        [this](CmdUi& ui) { ui.Enable(!selection.Empty()); });
+    OnCommandUi(cmd::kFileSave, [](CmdUi& ui) { ui.Enable(true); });
+    OnCommandUi(cmd::kFileSaveAs, [](CmdUi& ui) { ui.Enable(true); });
+    OnCommand(cmd::kSaveStyle, [this] { SaveStyle(); });
+    OnCommand(cmd::kFilePrint, [this] { OnFilePrint(); });
+    OnCommand(cmd::kFilePrintPreview, [this] { OnFilePrintPreview(); });
+}
+
+bool CGrafView::WriteSeries(const std::string& path, UiServices& ui) {
+    return WriteGraphPoints(path, std::span(points.data(), static_cast<size_t>(pointCount)), ui);
+}
+
+void CGrafView::ShowPointInfo(int index) {
+    if (index < 0 || index >= pointCount)
+        return;
+    const GraphPoint& p = points[index];
+    host_.Ui().CaptionedMessage(Format("Coordenada X:\t%lf\n", p.x) +
+                                    Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
+                                "Datos Punto", UiServices::Icon::Information,
+                                UiServices::Buttons::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout, frame and caption
+
+bool CGrafView::FrameMaximised() const {
+    const ChildFrame* frame = Frame();
+    return frame && frame->isMaximized();
+}
+
+void CGrafView::UpdateScrollRange() {
+    const PageSize page = ComputePageSize();
+    const QSize client = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, page.width - client.width()));
+    verticalScrollBar()->setRange(0, std::max(0, page.height - client.height()));
+    horizontalScrollBar()->setPageStep(std::max(1, client.width()));
+    verticalScrollBar()->setPageStep(std::max(1, client.height()));
+    horizontalScrollBar()->setSingleStep(std::max(1, client.width() / 10));
+    verticalScrollBar()->setSingleStep(std::max(1, client.height() / 10));
+}
+
+void CGrafView::FitFrame(bool shrinkOnly) {
+    ChildFrame* frame = Frame();
+    if (!frame || fitting_ || frame->isMaximized() || frame->isMinimized())
+        return;
+    fitting_ = true;
+    // The frame's own hint is the page with the frame's borders and caption around it.
+    QSize wanted = frame->sizeHint();
+    if (shrinkOnly) {
+        // A frame never shown yet stands at the size the document area would give it.
+        QSize current = frame->size();
+        if (!frame->testAttribute(Qt::WA_Resized) && frame->mdiArea())
+            current = frame->mdiArea()->viewport()->size();
+        wanted = wanted.boundedTo(current);
+    }
+    if (wanted != frame->size())
+        frame->resize(wanted);
+    if (QMdiArea* area = frame->mdiArea()) {
+        const int areaBottom = area->viewport()->height();
+        const QRect g = frame->geometry();
+        if (g.bottom() + 1 > areaBottom)
+            frame->move(g.left(), std::max(0, g.top() - (g.bottom() + 1 - areaBottom)));
+    }
+    fitting_ = false;
+}
+
+void CGrafView::UpdateLayout() {
+    ComputeLayout();
+    UpdateScrollRange();
+    const PageSize page = ComputePageSize();
+    bool shrinkOnly = true;
+    if (ChildFrame* frame = Frame(); frame && frame->mdiArea()) {
+        const QSize area = frame->mdiArea()->viewport()->size();
+        shrinkOnly = !(area.width() > page.width && area.height() > page.height);
+    }
+    FitFrame(shrinkOnly);
+    UpdateScrollRange();
+    InvalidateGraph(true);
+}
+
+void CGrafView::UpdateCaption() {
+    ChildFrame* frame = Frame();
+    if (!frame)
+        return;
+    QString caption = Doc().Title();
+    if (!captionSuffix.empty())
+        caption += QStringLiteral(", ") + QString::fromStdString(captionSuffix);
+    frame->SetCaption(caption);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updates from the document and the frame
+
+void CGrafView::OnInitialUpdate() {
+    GraphCore::InitialUpdate();
+}
+
+void CGrafView::OnUpdate(View*, int hint) {
+    if (hint == CQelDoc::kHintSeriesChanged) {
+        // Observations were deleted or moved: references to them mean nothing any more.
+        selection.Clear();
+        BuildPoints();
+        AfterBuildPoints();
+        AutoScaleY();
+    }
+    InvalidateGraph(true);
+}
+
+void CGrafView::OnActivateView(bool active) {
+    if (active) {
+        reapplyTool = true;
+        viewport()->update();
+    }
+}
+
+void CGrafView::focusInEvent(QFocusEvent* event) {
+    View::focusInEvent(event);
+    reapplyTool = true;
+    viewport()->update();
+}
+
+void CGrafView::SetTool(int tool) {
+    host_.Tools().SelectTool(tool, MainFrame());
+    toolId = tool;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void CGrafView::InvalidateGraph(bool) {
+    // The graph is drawn afresh into its image either way.
+    cacheValid_ = false;
+    pendingPaint_ = true;
+    viewport()->update();
+}
+
+void CGrafView::RepaintNow() {
+    if (pendingPaint_ && viewport()->isVisible())
+        viewport()->repaint();
+}
+
+QSize CGrafView::sizeHint() const {
+    const PageSize page = ComputePageSize();
+    return QSize(page.width, page.height) + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+PagePoint CGrafView::ClientToPage(QPoint point) const {
+    return {point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value()};
+}
+
+QPoint CGrafView::PageToClient(PagePoint point) const {
+    return {point.x - horizontalScrollBar()->value(), point.y - verticalScrollBar()->value()};
+}
+
+void CGrafView::RenderCache() {
+    const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+    if (cache_.size() != size)
+        cache_ = QImage(size, QImage::Format_RGB32);
+    cache_.fill(Qt::white);
+    QtCanvas canvas(cache_);
+    const PagePoint origin = ClientToPage({0, 0});
+    canvas.SetPageMapping(-origin.x, -origin.y, 1);
+    Paint(canvas, ClientToPage({size.width() / 2, size.height() / 2}));
+    cacheValid_ = true;
+}
+
+QImage CGrafView::RenderClient() {
+    if (!cacheValid_ || cache_.size() != viewport()->size())
+        RenderCache();
+    return cache_;
+}
+
+void CGrafView::paintEvent(QPaintEvent*) {
+    pendingPaint_ = false;
+    if (ChildFrame* frame = Frame(); frame && frame->isMinimized())
+        return;
+    if (reapplyTool) {
+        reapplyTool = false;
+        SetTool(toolId);
+    }
+    // The graph is kept as an image between paints, so that the rubber band and the window's
+    // own repaints never walk the points again.
+    if (!cacheValid_ || cache_.size() != viewport()->size())
+        RenderCache();
+    QPainter painter(viewport());
+    painter.drawImage(0, 0, cache_);
+    if (rubberBand_) {
+        QtCanvas canvas(painter, false);
+        const PagePoint origin = ClientToPage({0, 0});
+        canvas.SetPageMapping(-origin.x, -origin.y, 1);
+        canvas.DrawFocusRect(*rubberBand_);
+    }
+}
+
+void CGrafView::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    UpdateScrollRange();
+    cacheValid_ = false;
+    if (initialised && !FrameMaximised())
+        FitFrame(true);
+}
+
+void CGrafView::scrollContentsBy(int, int) {
+    cacheValid_ = false;
+    viewport()->update();
+}
+
+void CGrafView::SetRubberBand(std::optional<PageRect> band) {
+    rubberBand_ = band;
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and keyboard
+
+void CGrafView::mousePressEvent(QMouseEvent* event) {
+    View::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        host_.Tools().ButtonDown(*this, event->modifiers(), event->position().toPoint());
+}
+
+void CGrafView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        host_.Tools().RightButtonUp(*this, event->position().toPoint());
+        return;
+    }
+    View::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        host_.Tools().ButtonUp(*this, event->modifiers(), event->position().toPoint());
+}
+
+void CGrafView::mouseMoveEvent(QMouseEvent* event) {
+    if (!Representable())
+        return;
+    const PagePoint page = ClientToPage(event->position().toPoint());
+    host_.ShowStatusText(QString::fromStdString(PositionText(page)));
+    View::mouseMoveEvent(event);
+    host_.Tools().MouseMove(*this, event->modifiers(), page);
+}
+
+void CGrafView::keyPressEvent(QKeyEvent* event) {
+    QPoint step;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            step = {-1, 0};
+            break;
+        case Qt::Key_Up:
+            step = {0, -1};
+            break;
+        case Qt::Key_Right:
+            step = {1, 0};
+            break;
+        case Qt::Key_Down:
+            step = {0, 1};
+            break;
+        default:
+            View::keyPressEvent(event);
+            return;
+    }
+    QCursor::setPos(QCursor::pos() + step);
+}
+
+void CGrafView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        host_.Tools().RightButtonUp(*this, viewport()->mapFromGlobal(QCursor::pos()));
+        return;
+    }
+    View::keyReleaseEvent(event);
+}
+
+void CGrafView::IdentifyAt(QPoint windowPoint) {
+    IdentifyPoints(ClientToPage(windowPoint), host_.AppSettings().distanciaBusqueda);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void CGrafView::SetMarker(std::optional<PagePoint>& marker) {
+    marker = host_.Tools().MenuPoint();
+    InvalidateGraph(false);
+    RepaintNow();
+}
+
+void CGrafView::OnAdjustLimits() {
+    if (!AdjustLimitsFromMarkers()) {
+        LimitsDialog dialog(host_.Ui(), X.min, X.max, X.NumDec, intervalHistory, this);
+        if (host_.Ui().ExecDialog(dialog) != QDialog::Accepted)
+            return;
+        SetLimits(dialog.Minimum(), dialog.Maximum(), !dialog.FromHistory());
+    }
+}
+
+void CGrafView::OnDeleteMarked() {
+    std::vector<const ObsPoint*> marked = selection.Take();
+    Doc().RemoveMarked(marked);
+}
+
+void CGrafView::PrintOn(QPrinter& printer) {
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    QtCanvas canvas(painter, true);
+    Print(canvas);
+    painter.end();
+}
+
+void CGrafView::OnFilePrint() {
+    QPrinter& printer = host_.Printer();
+    QPrintDialog dialog(&printer, this);
+    if (host_.Ui().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    PrintOn(printer);
+}
+
+void CGrafView::OnFilePrintPreview() {
+    QPrintPreviewDialog dialog(&host_.Printer(), this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintOn(*printer); });
+    host_.Ui().ExecDialog(dialog);
+}
+
+}  // namespace qel
