@@ -1,11 +1,50 @@
 // Entry point of the Qel desktop program.
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include "app/application.h"
 #include "app/frames.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_ui.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// A request to end (the session ending, a kill) closes the main window as "&Salir" does, so
+// the settings are written as at every normal end.
+void CloseOnTerminate(qel::CQelApp& app, QObject* context) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&app] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (app.MainWnd())
+            app.MainWnd()->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -18,6 +57,7 @@ int main(int argc, char* argv[]) {
     int status = 1;
     {
         qel::CQelApp qelApp(ui, profile);
+        CloseOnTerminate(qelApp, &app);
         QStringList words = QApplication::arguments();
         words.removeFirst();
         if (qelApp.InitInstance(words)) {

@@ -1,5 +1,12 @@
 // Start-up, shutdown and opening files in the whole application.
+#include <QDialog>
+#include <QDropEvent>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QUrl>
+
+#include "resources/command_ids.h"
 
 #include "shell_fixture.h"
 
@@ -71,6 +78,150 @@ TEST_F(ShellTest, AFileThatCannotBeReadShowsTheMessageAndNoWindow) {
         EXPECT_TRUE(app->Documents().empty());
     }
     EXPECT_TRUE(app->RecentFiles().Files().empty());
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+using test::ShellTest;
+
+FileDialogResult Chosen(const QStringList& files, int filter = 0) {
+    return {true, files, filter};
+}
+
+TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder) {
+    Start(
+        "[General]\nDirectorioInicial=/nowhere\n[Extensiones]\nUltimaExtension=2\n"
+        "NumeroExtensiones=2\nExtension1=Tiempo / Mag,djm\n");
+    const QString c = QString::fromStdString(Data("c name.djm", "3 3\n"));
+    const QString a = QString::fromStdString(Data("a.djm", "1 1\n"));
+    ui.fileAnswers.push_back(Chosen({c, a}, 1));
+    Frame().RouteCommand(cmd::kFileOpen);
+
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    const FileDialogRequest& r = ui.fileRequests[0];
+    EXPECT_FALSE(r.save);
+    EXPECT_TRUE(r.multiple);
+    EXPECT_EQ(r.directory, QStringLiteral("/nowhere"));
+    EXPECT_EQ(r.selectedFilter, 1);  // "UltimaExtension" counts from 1
+    ASSERT_EQ(r.filters.size(), 3u);
+    EXPECT_EQ(r.filters[0].description, QStringLiteral("Tiempo / Mag (*.djm)"));
+    EXPECT_EQ(r.filters[0].patterns, QStringList{QStringLiteral("*.djm")});
+    EXPECT_EQ(r.filters[1].description, QStringLiteral("DESCONOCIDA (*.*)"));
+    EXPECT_EQ(r.filters[1].patterns, QStringList{QStringLiteral("*")});
+    EXPECT_EQ(r.filters[2].description, QStringLiteral("Todos los Archivos (*.*)"));
+
+    // Opened in the dialog's order, the name with a blank whole.
+    const std::vector<Document*> docs = app->Documents();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]->Title(), QStringLiteral("c name.djm"));
+    EXPECT_EQ(docs[1]->Title(), QStringLiteral("a.djm"));
+    EXPECT_EQ(app->AppSettings().directorioInicial, dir.Path().string());
+    EXPECT_EQ(app->Extensions().lastExtension, 2);
+
+    // A cancelled dialog still stores the filter it was left on, and opens nothing.
+    ui.fileAnswers.push_back({false, {}, 2});
+    Frame().RouteCommand(cmd::kFileOpen);
+    EXPECT_EQ(app->Extensions().lastExtension, 3);
+    EXPECT_EQ(app->Documents().size(), 2u);
+    Stop();
+    EXPECT_NE(ProfileText().find("UltimaExtension=3"), std::string::npos);
+    EXPECT_NE(ProfileText().find("DirectorioInicial=" + dir.Path().string()), std::string::npos);
+}
+
+TEST_F(ShellTest, TheCommandLineIsOneFileNameAndLeavesTheStartFolder) {
+    const std::string path = Data("my light curve.djm", "2450000.5 12.3\n");
+    const std::filesystem::path p(path);
+    // The desktop may hand over an unquoted name as several words.
+    QStringList words = QString::fromStdString(path).split(QLatin1Char(' '));
+    ASSERT_EQ(words.size(), 3);
+    Start("", words);
+    ASSERT_EQ(app->Documents().size(), 1u);
+    EXPECT_EQ(app->Documents()[0]->Title(), QStringLiteral("my light curve.djm"));
+    EXPECT_TRUE(app->AppSettings().directorioInicial.empty());
+    EXPECT_EQ(CommandLineFileName({}), "");
+}
+
+TEST_F(ShellTest, DroppedFilesOpenOneWindowEach) {
+    Start();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Data("x.djm", "1 2\n"))),
+                  QUrl::fromLocalFile(QString::fromStdString(Data("y.txt", "3 4\n"))),
+                  QUrl(QStringLiteral("https://example.org/z.djm"))});
+    // As the desktop delivers it: the drag enters the window, then drops.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &drop);
+    EXPECT_EQ(Frame().ChildCount(), 2);
+    EXPECT_EQ(app->Documents().size(), 2u);
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsFourAndOpensFromTheMenu) {
+    Start();
+    std::vector<std::string> files;
+    for (const char* n : {"1.djm", "2.djm", "3.djm", "4.djm", "5.djm"})
+        files.push_back(Data(n, "1 1\n"));
+    for (const std::string& f : files)
+        app->OpenDocumentFile(f);
+    Restart();
+    EXPECT_EQ(app->RecentFiles().Files(),
+              (std::vector<std::string>{files[4], files[3], files[2], files[1]}));
+    EXPECT_NE(ProfileText().find("[Recent File List]\nFile1=" + files[4] + "\nFile2="),
+              std::string::npos);
+    // The second entry opens; an entry whose file went is removed when chosen.
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kFileMruFirst + 1));
+    EXPECT_EQ(app->Documents().size(), 1u);
+    EXPECT_EQ(app->Documents()[0]->Title(), QStringLiteral("4.djm"));
+    std::filesystem::remove(files[2]);
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kFileMruFirst + 2));
+    EXPECT_EQ(app->RecentFiles().Files().size(), 3u);
+    EXPECT_EQ(ui.messages.back().text, "Failed to open document.");
+}
+
+TEST_F(ShellTest, TheNewCommandOffersFiveKindsAndMakesNothingWithoutAResult) {
+    Start();
+    QStringList offered;
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("kinds"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        list->setCurrentRow(3);
+        d.accept();
+    });
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kFileNew));
+    EXPECT_EQ(offered, QStringList(5, QStringLiteral("Qel Document")));
+    EXPECT_EQ(Frame().ChildCount(), 0);
+    EXPECT_TRUE(app->Documents().empty());
+}
+
+TEST_F(ShellTest, AResultBecomesANewLightCurveWithItsCaption) {
+    Start();
+    PendingResult& pending = app->Pending();
+    pending.Fill({{nullptr, 0, 2450002.0, 11.5f}, {nullptr, 0, 2450001.0, 11.0f}});
+    pending.title = "Resta";
+    auto* doc = static_cast<CQelDoc*>(app->OpenResultDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Title(), QStringLiteral("Qel1"));
+    EXPECT_TRUE(doc->PathName().empty());
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_EQ(doc->Series().Count(), 2);
+    EXPECT_EQ(doc->Series().Points()[1].time, 2450001.0);
+    EXPECT_EQ(doc->Ephem().origin, 2450001.0);
+    EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("Qel1, Resta"));
+    EXPECT_TRUE(pending.Empty());
+    EXPECT_TRUE(pending.title.empty());  // taken by the window
+
+    // Nothing pending: refused, and no window remains.
+    EXPECT_EQ(app->OpenResultDocument(), nullptr);
+    EXPECT_EQ(Frame().ChildCount(), 1);
+    pending.Fill({{nullptr, 0, 1.0, 2.0f}});
+    app->OpenResultDocument();
+    EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("Qel2, (1 puntos)"));
 }
 
 }  // namespace
