@@ -1,0 +1,82 @@
+// The real program, started as a user starts it, with a profile of its own: it opens the file
+// named on its command line and writes its settings when it is told to end.
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <QProcess>
+#include <QThread>
+
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+// Whether the process catches the termination signal yet (it then ends in order).
+bool CatchesTerm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGTERM - 1)) & 1u;
+        }
+    return false;
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string profile;
+};
+
+ProgramRun RunProgram(const std::string& profilePath, const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QEL_PROFILE"), QString::fromStdString(profilePath));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QEL_PROGRAM), arguments);
+    EXPECT_TRUE(program.waitForStarted(10000));
+    for (int i = 0; i < 400 && !CatchesTerm(program.processId()); ++i)
+        QThread::msleep(25);
+    // Let it reach its event loop, then end it as the desktop does at logout.
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(20000));
+    ProgramRun run;
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.profile = test::ReadFile(profilePath);
+    return run;
+}
+
+TEST(EndToEnd, TheProgramOpensItsCommandLineFileAndWritesItsProfileAtTheEnd) {
+    test::TempDir dir;
+    const std::string profile = dir.File("QEL.INI");
+    test::WriteFile(profile,
+                    "; kept as it is\n[General]\nPerIni=0.25\nEstMarcar=7\n"
+                    "[Extensiones]\nNumeroExtensiones=1\nExtension1=Visual,vis\n");
+    const std::string curve = dir.File("delta cep.djm");
+    test::WriteFile(curve, "2450000.5 4.1\n2450001.5 3.9\n");
+
+    // An unquoted name with a blank arrives as two words.
+    const ProgramRun first =
+        RunProgram(profile, QString::fromStdString(curve).split(QLatin1Char(' ')));
+    EXPECT_EQ(first.exitCode, 0);
+    const std::string& text = first.profile;
+    EXPECT_EQ(text.rfind("; kept as it is\n[General]\n", 0), 0u) << text;
+    for (const std::string& expected :
+         {std::string("PerIni=0.250000\n"), std::string("EstMarcar=1\n"),
+          std::string("DirectorioInicial=\n"), std::string("MaximizaHijos=0\n"),
+          std::string("WindowPos=0,1,"), "[Recent File List]\nFile1=" + curve + "\n",
+          std::string("NumeroExtensiones=1\nExtension1=Visual,vis\n"), std::string("[TM]\n"),
+          std::string("[Multiple]\n")})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    // The next run starts from what the first one wrote, and writes the same again.
+    const ProgramRun second = RunProgram(profile, {});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.profile, text);
+}
+
+}  // namespace
+}  // namespace qel

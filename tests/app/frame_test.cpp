@@ -1,0 +1,244 @@
+// The main frame: placement, the maximised-children flag, "Cerrar &Todas", the enabling by the
+// number of windows, the menus and toolbar, and the start-up picture.
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "resources/command_ids.h"
+#include "shell_fixture.h"
+
+namespace qel {
+namespace {
+
+using test::ShellTest;
+using Answer = UiServices::Answer;
+
+TEST(WindowPlacement, NeedsAllTenNumbers) {
+    const auto p = ParseWindowPlacement("2,3,-1,-1,-8,-8,10,20,610,420");
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->flags, 2u);
+    EXPECT_EQ(p->showCommand, 3u);
+    EXPECT_EQ(p->right, 610);
+    EXPECT_EQ(FormatWindowPlacement(*p), "2,3,-1,-1,-8,-8,10,20,610,420");
+    EXPECT_FALSE(ParseWindowPlacement("2,3,-1,-1,-8,-8,10,20,610").has_value());
+    EXPECT_FALSE(ParseWindowPlacement("").has_value());
+}
+
+TEST_F(ShellTest, AMaximisedWindowComesBackMaximisedWithItsRestoredSize) {
+    Start();
+    Frame().showNormal();
+    Frame().setGeometry(40, 50, 640, 400);
+    QApplication::processEvents();
+    Frame().showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(Close());
+    Stop();
+    EXPECT_NE(ProfileText().find("WindowPos=2,3,-1,-1,-1,-1,40,50,680,450\n"), std::string::npos)
+        << ProfileText();
+    Start();
+    EXPECT_TRUE(Frame().isMaximized());
+    EXPECT_EQ(Frame().normalGeometry(), QRect(40, 50, 640, 400));
+}
+
+TEST_F(ShellTest, AMinimisedStartStaysMinimisedAndAShortPlacementIsIgnored) {
+    Start("[General]\nWindowPos=2,3,-1,-1,-1,-1,40,50,680,450\n", {}, kShowMinimized);
+    EXPECT_TRUE(Frame().isMinimized());
+    Stop();
+    test::WriteFile(profilePath, "[General]\nWindowPos=2,3,-1,-1,-1,-1,40,50,680\n");
+    Start();
+    EXPECT_FALSE(Frame().isMaximized());
+    EXPECT_FALSE(Frame().isMinimized());
+    EXPECT_TRUE(Frame().isVisible());
+}
+
+TEST_F(ShellTest, APlacementOffEveryScreenIsBroughtBack) {
+    Start("[General]\nWindowPos=0,1,-1,-1,-1,-1,30000,30000,30640,30400\n");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(Frame().geometry()));
+}
+
+TEST_F(ShellTest, TheCloseRequestWritesThePlacementEvenWhenCancelled) {
+    Start();
+    auto* doc = static_cast<CQelDoc*>(app->OpenDocumentFile(Data("a.djm", "2 2\n1 1\n")));
+    doc->SetModifiedFlag(true);
+    ui.answers = {Answer::Cancel};
+    EXPECT_FALSE(Close());
+    EXPECT_NE(test::ReadFile(profilePath).find("WindowPos="), std::string::npos);
+    EXPECT_EQ(Frame().ChildCount(), 1);
+}
+
+TEST_F(ShellTest, MaximisingADocumentWindowIsRememberedForTheNextRun) {
+    Start();
+    app->OpenDocumentFile(Data("a.djm", "1 1\n"));
+    EXPECT_FALSE(Frame().ActiveChild()->isMaximized());
+    Frame().ActiveChild()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(Frame().MaximizeChildren());
+    Restart();
+    EXPECT_NE(ProfileText().find("MaximizaHijos=1"), std::string::npos);
+    app->OpenDocumentFile(Data("b.djm", "1 1\n"));
+    EXPECT_TRUE(Frame().ActiveChild()->isMaximized());
+    Frame().ActiveChild()->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(Frame().MaximizeChildren());
+    // Minimising changes nothing.
+    Frame().ActiveChild()->showMaximized();
+    Frame().ActiveChild()->showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(Frame().MaximizeChildren());
+}
+
+TEST_F(ShellTest, CloseAllKeepsOnlyTheWindowWhoseQuestionWasCancelled) {
+    Start();
+    for (const char* name : {"a.djm", "b.djm", "c.djm"})
+        app->OpenDocumentFile(Data(name, "1 1\n"));
+    Document* b = app->Documents()[1];
+    b->SetModifiedFlag(true);
+    ui.answers = {Answer::Cancel};
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kCloseAll));
+    QApplication::processEvents();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Save Changes to " + b->PathName() + "?");
+    ASSERT_EQ(Frame().ChildCount(), 1);
+    EXPECT_EQ(&Frame().ActiveView()->GetDocument(), b);
+}
+
+TEST_F(ShellTest, CommandsAreEnabledByTheNumbersOfWindowsAndDocuments) {
+    Start();
+    // The series commands arrive with their own work; their enabling is here already.
+    for (int id :
+         {cmd::kOperateSeries, cmd::kOverlayCurves, cmd::kAccumulateSeries, cmd::kConditionalMean})
+        app->OnCommand(id, [] {});
+    struct Expect {
+        int id;
+        bool none, one, two;
+    };
+    const Expect table[] = {
+        {cmd::kCloseAll, false, true, true},         {cmd::kOperateSeries, false, true, true},
+        {cmd::kOverlayCurves, false, false, true},   {cmd::kAccumulateSeries, false, false, true},
+        {cmd::kConditionalMean, false, false, true}, {cmd::kFileSave, false, true, true},
+        {cmd::kFileOpen, true, true, true},
+    };
+    const auto check = [&](int windows) {
+        for (const Expect& e : table) {
+            const bool want = windows == 0 ? e.none : windows == 1 ? e.one : e.two;
+            EXPECT_EQ(Frame().QueryCommand(e.id).enabled, want) << e.id << " with " << windows;
+        }
+    };
+    check(0);
+    auto* doc = static_cast<CQelDoc*>(app->OpenDocumentFile(Data("a.djm", "1 1\n")));
+    check(1);
+    // A second window of the same document: two windows, still one light curve.
+    app->Template(CQelApp::kPhaseTemplate)
+        .InitialUpdateFrame(app->Template(CQelApp::kTimeMagTemplate).CreateNewFrame(*doc));
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kOverlayCurves).enabled);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kAccumulateSeries).enabled);
+    app->OpenDocumentFile(Data("b.djm", "1 1\n"));
+    check(2);
+
+    // Without their work the series commands stay greyed whatever the counts.
+    Stop();
+    Start();
+    app->OpenDocumentFile(Data("c.djm", "1 1\n"));
+    app->OpenDocumentFile(Data("d.djm", "1 1\n"));
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kOverlayCurves).enabled);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kAccumulateSeries).enabled);
+}
+
+TEST_F(ShellTest, TheDocumentMenuReplacesTheMainMenuWhileWindowsExist) {
+    Start();
+    const auto titles = [&] {
+        QStringList t;
+        for (QAction* a : Frame().menuBar()->actions())
+            t << a->text();
+        return t;
+    };
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Visualizar"),
+                                     QStringLiteral("A&yuda")}));
+    app->OpenDocumentFile(Data("a.djm", "1 1\n"));
+    QApplication::processEvents();
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Visualizar"),
+                                     QStringLiteral("&Tratar"), QStringLiteral("&Herramientas"),
+                                     QStringLiteral("A&nálisis"), QStringLiteral("Ve&ntana"),
+                                     QStringLiteral("A&yuda")}));
+    EXPECT_FALSE(Frame().menuBar()->actions()[4]->isEnabled());  // greyed placeholder
+    QMenu* file = Frame().MenuBarPopup(0);
+    emit file->aboutToShow();
+    QStringList items;
+    for (QAction* a : file->actions())
+        if (!a->isSeparator() && a->isVisible())
+            items << a->text();
+    EXPECT_EQ(items.mid(0, 3),
+              (QStringList{QStringLiteral("&Abrir...\tCtrl+O"), QStringLiteral("&Guardar\tCtrl+S"),
+                           QStringLiteral("Guardar &Como...")}));
+    EXPECT_TRUE(items.contains(QStringLiteral("&1 ") + QString::fromStdString(dir.File("a.djm"))))
+        << items.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(items.back(), QStringLiteral("&Salir"));
+
+    Frame().RouteCommand(cmd::kCloseAll);
+    QApplication::processEvents();
+    EXPECT_EQ(titles().size(), 3);
+}
+
+TEST_F(ShellTest, TheToolbarHoldsItsCommandsInOrderAndTheStatusBarItsPanes) {
+    Start();
+    QStringList shown;
+    for (QAction* a : Frame().ToolBar()->actions())
+        shown << (a->isSeparator() ? QStringLiteral("|") : QString::number(a->data().toInt()));
+    EXPECT_EQ(shown.join(QLatin1Char(' ')),
+              QStringLiteral("57601 57603 | | 32801 | | 32771 32800 | | 32792 32807 32791 "
+                             "32816 32793 32798 32828 | | 32817 32818 | | 32799 32786 | | "
+                             "57664"));
+    for (QAction* a : Frame().ToolBar()->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+        }
+    }
+    app->ShowStatusText(QStringLiteral("[ 0.500 , 12.000 ]"));
+    EXPECT_EQ(Frame().StatusText(), QStringLiteral("[ 0.500 , 12.000 ]"));
+    int panes = 0;
+    for (QLabel* l : Frame().statusBar()->findChildren<QLabel*>())
+        panes += l->text() == QStringLiteral("CAP") || l->text() == QStringLiteral("NUM") ||
+                 l->text() == QStringLiteral("SCRL");
+    EXPECT_EQ(panes, 3);
+    // Toolbar and status bar toggle from the view menu, with check marks.
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kViewToolbar).checked);
+    Frame().RouteCommand(cmd::kViewToolbar);
+    EXPECT_FALSE(Frame().ToolBar()->isVisible());
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kViewToolbar).checked);
+}
+
+TEST_F(ShellTest, TheStartupPictureTakesTheFirstClickForItself) {
+    Start();
+    Frame().ShowStartupPicture();
+    QPointer<StartupPicture> picture = Frame().Picture();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->size(), QSize(280, 180));
+    // A click on "&Abrir..." closes the picture and opens nothing.
+    QWidget* open = Frame().ToolBar()->widgetForAction(Frame().Action(cmd::kFileOpen));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(!picture || !picture->isVisible());
+    EXPECT_TRUE(ui.fileRequests.empty());
+    // The next click does its work.
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+
+    // A key press, accelerators included, is taken too; "&Acerca de QEL..." shows it again.
+    Frame().RouteCommand(cmd::kAppAbout);
+    ASSERT_TRUE(Frame().Picture());
+    QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_TRUE(!Frame().Picture() || !Frame().Picture()->isVisible());
+}
+
+}  // namespace
+}  // namespace qel
