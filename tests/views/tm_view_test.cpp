@@ -75,5 +75,380 @@ TEST_F(TmViewTest, OpeningAFileShowsItsGraphWithTheNightsTool) {
     EXPECT_EQ(v->RenderClient().pixel(18, 18), qRgb(0, 0, 0));
 }
 
+TEST_F(TmViewTest, MarkersFromTheContextMenuAdjustTheLimitsAndTheHistoryWalksBack) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolLimits));
+    EXPECT_EQ(app->Tools().Current(), kToolLimits);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kToolLimits).checked);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kToolNights).checked);
+
+    const QPoint a(40, 150), b(390, 150);  // about 0.15 and 2.7 days in: both nights
+    const double xa = v->WorldX(v->ClientToPage(a).x);
+    const double xb = v->WorldX(v->ClientToPage(b).x);
+    Choose(cmd::kInitialPoint);
+    Click(v, a, Qt::RightButton);
+    ASSERT_EQ(ui.menusShown.size(), 1u);
+    EXPECT_EQ(ui.menusShown[0],
+              (QStringList{QStringLiteral("Punto &Inicial"), QStringLiteral("Punto &Final"),
+                           QStringLiteral("&Limpiar Puntos"), QStringLiteral("-"),
+                           QStringLiteral("&Ajustar Límites"),
+                           QStringLiteral("In&tervalo Anterior"), QStringLiteral("&Extremos")}));
+    Choose(cmd::kFinalPoint);
+    Click(v, b, Qt::RightButton);
+    ASSERT_TRUE(v->initialMarker && v->finalMarker);
+    EXPECT_EQ(v->initialMarker->x, v->ClientToPage(a).x);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kClearMarkers).enabled);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kPreviousInterval).enabled);
+
+    const double startMin = v->X.min, startMax = v->X.max;
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustLimits));
+    EXPECT_DOUBLE_EQ(v->X.min, xa);
+    EXPECT_DOUBLE_EQ(v->X.max, xb);
+    ASSERT_EQ(v->intervalHistory.size(), 1u);
+    EXPECT_FALSE(v->HasMarker());
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kClearMarkers).enabled);
+
+    // Without markers the dialog asks; typed limits record the ones they replace.
+    ui.dialogSteps.push_back([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("2450002"));
+        d.findChild<QLineEdit*>(QStringLiteral("1012"))->setText(QStringLiteral("2450003.5"));
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustLimits));
+    EXPECT_EQ(ui.dialogsShown.back(), QStringLiteral("Límites del Eje X"));
+    EXPECT_EQ(v->X.min, 2450002.0);
+    EXPECT_EQ(v->X.max, 2450003.5);
+    ASSERT_EQ(v->intervalHistory.size(), 2u);
+    EXPECT_DOUBLE_EQ(v->intervalHistory[1].min, xa);
+    // The vertical limits follow what is shown.
+    EXPECT_FLOAT_EQ(static_cast<float>(v->Y.min), 11.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(v->Y.max), 11.8f);
+
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPreviousInterval));
+    EXPECT_DOUBLE_EQ(v->X.min, xa);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPreviousInterval));
+    EXPECT_EQ(v->X.min, startMin);
+    EXPECT_EQ(v->X.max, startMax);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kPreviousInterval).enabled);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kFullExtent).enabled);
+    EXPECT_FALSE(Frame().RouteCommand(cmd::kFullExtent));
+}
+
+TEST_F(TmViewTest, ChoosingAHistoryLineGoesBackToItAndForgetsTheRest) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    v->intervalHistory = {{2450000.0, 2450004.0}, {2450001.0, 2450003.0}, {2450002.0, 2450003.0}};
+    std::vector<QString> lines;
+    ui.dialogSteps.push_back([&lines](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("1068"));
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text());
+        list->setCurrentRow(1);
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustLimits));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], QStringLiteral("[2450000.000\t2450004.000]\t4.000"));
+    EXPECT_EQ(v->X.min, 2450001.0);
+    EXPECT_EQ(v->X.max, 2450003.0);
+    ASSERT_EQ(v->intervalHistory.size(), 1u);  // the current limits are not added
+    EXPECT_EQ(v->intervalHistory[0].max, 2450004.0);
+
+    // Typing after choosing a line makes the limits the user's own: the history grows.
+    ui.dialogSteps.push_back([](QDialog& d) {
+        d.findChild<QListWidget*>(QStringLiteral("1068"))->setCurrentRow(0);
+        d.findChild<QLineEdit*>(QStringLiteral("1012"))->setText(QStringLiteral("2450002.5"));
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustLimits));
+    EXPECT_EQ(v->X.min, 2450000.0);
+    EXPECT_EQ(v->X.max, 2450002.5);
+    ASSERT_EQ(v->intervalHistory.size(), 2u);
+    EXPECT_EQ(v->intervalHistory[1].min, 2450001.0);
+
+    // A text that is no number keeps the dialog open; Cancel then changes nothing.
+    ui.dialogSteps.push_back([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("abc"));
+        d.accept();
+    });
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustLimits));
+    EXPECT_EQ(ui.messages.back().text, "Please enter a number.");
+    EXPECT_EQ(v->X.min, 2450000.0);
+    EXPECT_EQ(v->intervalHistory.size(), 2u);
+
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kFullExtent));
+    EXPECT_EQ(v->X.min, v->X.dataMin);
+    EXPECT_EQ(v->X.max, v->X.dataMax);
+    EXPECT_TRUE(v->intervalHistory.empty());
+}
+
+TEST_F(TmViewTest, RectangleSelectsAndDeletesPointsLeavingNoBandBehind) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolDelete));
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kDeleteMarked).enabled);
+    // Around points 1 and 2.
+    const QPoint p1 = Client(v, 1), p2 = Client(v, 2);
+    const QPoint from(p1.x() - 3, std::min(p1.y(), p2.y()) - 3);
+    const QPoint to(p2.x() + 3, std::max(p1.y(), p2.y()) + 3);
+    Mouse(v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, from + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(v->RubberBand().has_value());
+    Mouse(v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(*v->RubberBand(), (PageRect{v->ClientToPage(from).x, v->ClientToPage(from).y,
+                                          v->ClientToPage(to).x, v->ClientToPage(to).y}));
+    Mouse(v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(v->RubberBand().has_value());
+    EXPECT_FALSE(v->HasCapture());
+    EXPECT_EQ(v->selection.Size(), 2);
+    // What the window shows is the graph alone, the selected points as crosses.
+    const QImage shown = v->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, v->RenderClient());
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kDeleteMarked).enabled);
+
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
+    EXPECT_EQ(v->Doc().Series().Count(), 8);
+    EXPECT_TRUE(v->Doc().IsModified());
+    EXPECT_EQ(v->pointCount, 8);
+    EXPECT_TRUE(v->selection.Empty());
+    EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("two.djm, (8 puntos)"));
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kDeleteMarked).enabled);
+
+    // Selecting again and clearing the selection.
+    Mouse(v, QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, {430, 300}, Qt::NoButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, {430, 300}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(v->selection.Size(), 8);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kClearSelection));
+    EXPECT_TRUE(v->selection.Empty());
+}
+
+TEST_F(TmViewTest, IdentifyShowsEveryPointNearTheCursor) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolIdentify));
+    Click(v, Client(v, 3) + QPoint(1, 1));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Datos Punto");
+    EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t2450000.300000\nCoordenada Y:\t10.600000\n");
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Information);
+    // Far from every point: nothing. The right button opens no menu with this tool.
+    Click(v, {430, 5});
+    EXPECT_EQ(ui.messages.size(), 1u);
+    Click(v, {200, 100}, Qt::RightButton);
+    EXPECT_TRUE(ui.menusShown.empty());
+}
+
+TEST_F(TmViewTest, StatusBarKeysAndSpaceBar) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    Mouse(v, QEvent::MouseMove, {119, 53}, Qt::NoButton, Qt::NoButton);
+    const PagePoint page = v->ClientToPage({119, 53});
+    EXPECT_EQ(Frame().StatusText(),
+              QString::fromStdString(Format("[ %.3lf , %.3f ]", v->WorldX(page.x),
+                                            static_cast<double>(v->WorldY(page.y)))));
+
+    const QPoint start = v->viewport()->mapToGlobal(QPoint(150, 100));
+    QCursor::setPos(start);
+    QTest::keyClick(v, Qt::Key_Left);
+    QTest::keyClick(v, Qt::Key_Down);
+    EXPECT_EQ(QCursor::pos(), start + QPoint(-1, 1));
+
+    // The space bar opens the tool's menu at the cursor.
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolLimits));
+    Choose(cmd::kInitialPoint);
+    QTest::keyClick(v, Qt::Key_Space);
+    ASSERT_EQ(ui.menusShown.size(), 1u);
+    ASSERT_TRUE(v->initialMarker.has_value());
+    EXPECT_EQ(v->initialMarker->x, v->ClientToPage(QPoint(149, 101)).x);
+}
+
+TEST_F(TmViewTest, NightsAreMarkedAdjustedAndSteppedThrough) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    const std::vector<Night> nights = v->Nights();
+    ASSERT_EQ(nights.size(), 2u);
+    EXPECT_EQ(nights[1].first, 5);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kNextNight).enabled);
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kAdjustNight).enabled);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kToolNights).enabled);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kToolNights).checked);
+
+    // The mark inside the second night.
+    Choose(cmd::kMarkNight);
+    Click(v, Client(v, 7), Qt::RightButton);
+    ASSERT_EQ(ui.menusShown.size(), 1u);
+    EXPECT_EQ(ui.menusShown[0].front(), QStringLiteral("Marcar &Noche"));
+    ASSERT_TRUE(v->markMarker.has_value());
+    ASSERT_TRUE(Frame().QueryCommand(cmd::kAdjustNight).enabled);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kAdjustNight));
+    EXPECT_EQ(v->CurrentNight(), 1);
+    EXPECT_EQ(v->X.min, nights[1].start);
+    EXPECT_EQ(v->X.max, nights[1].end);
+    EXPECT_FALSE(v->markMarker.has_value());
+    EXPECT_EQ(v->intervalHistory.size(), 1u);
+
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kNextNight));
+    EXPECT_EQ(ui.messages.back().text, kLastNightMessage);
+    EXPECT_EQ(v->X.min, nights[1].start);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPreviousNight));
+    EXPECT_EQ(v->CurrentNight(), 0);
+    EXPECT_EQ(v->X.min, nights[0].start);
+    EXPECT_EQ(v->X.max, nights[0].end);
+    EXPECT_EQ(v->intervalHistory.size(), 1u);  // stepping leaves the history alone
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPreviousNight));
+    EXPECT_EQ(ui.messages.back().text, kFirstNightMessage);
+
+    // Deleting a point of the night shown keeps that night shown.
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolDelete));
+    const QPoint p = Client(v, 2);
+    Mouse(v, QEvent::MouseButtonPress, p - QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, p + QPoint(2, 2), Qt::NoButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseButtonRelease, p + QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(v->selection.Size(), 1);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
+    ASSERT_EQ(v->Nights().size(), 2u);
+    EXPECT_EQ(v->Nights()[0].last, 3);
+    EXPECT_EQ(v->CurrentNight(), 0);
+    EXPECT_EQ(v->X.min, nights[0].start);
+    EXPECT_EQ(&*v->Doc().Series().NightList(), &v->Nights());
+}
+
+TEST_F(TmViewTest, ResultWindowTakesThePendingTitleOnce) {
+    Start();
+    std::vector<GraphPoint> result(3);
+    for (int i = 0; i < 3; ++i) {
+        result[i].x = 2450000.0 + i;
+        result[i].y = 10.0f + static_cast<float>(i);
+    }
+    app->Pending().Fill(result);
+    app->Pending().title = "Diferencia";
+    ASSERT_NE(app->OpenResultDocument(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("Qel1, Diferencia"));
+    EXPECT_TRUE(app->Pending().title.empty());
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("two.djm, (10 puntos)"));
+}
+
+TEST_F(TmViewTest, EachWindowBringsBackItsOwnToolAndAnalysisMenu) {
+    Start();
+    CTMView* first = Open(TwoNights());
+    CTMView* second = Open(Data("other.djm", "2450000.5 10\n2450001.5 11\n2450002.5 12\n"));
+    ASSERT_TRUE(first && second && first != second);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    EXPECT_EQ(second->toolId, kToolMinima);
+    QMenu* analysis = Frame().MenuBarPopup(4);
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_TRUE(Frame().menuBar()->actions()[4]->isEnabled());
+    EXPECT_EQ(Frame().menuBar()->actions()[4]->text(), QStringLiteral("A&nálisis"));
+    EXPECT_EQ(analysis->actions().front()->text(), QStringLiteral("Confi&gurar"));
+
+    Frame().MdiArea()->setActiveSubWindow(first->Frame());
+    QApplication::processEvents();
+    first->viewport()->repaint();
+    EXPECT_EQ(app->Tools().Current(), kToolNights);
+    EXPECT_FALSE(Frame().menuBar()->actions()[4]->isEnabled());
+    Frame().MdiArea()->setActiveSubWindow(second->Frame());
+    QApplication::processEvents();
+    second->viewport()->repaint();
+    EXPECT_EQ(app->Tools().Current(), kToolMinima);
+}
+
+TEST_F(TmViewTest, EnablingOfAFreshWindow) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        int id;
+        bool enabled;
+        bool checked;
+    };
+    const Case cases[] = {
+        {cmd::kToolLimits, true, false},      {cmd::kToolDelete, true, false},
+        {cmd::kToolIdentify, true, false},    {cmd::kToolPeriod, true, false},
+        {cmd::kToolMinima, true, false},      {cmd::kToolNights, true, true},
+        {cmd::kToolPhase, false, false},      {cmd::kDeleteMarked, false, false},
+        {cmd::kClearSelection, false, false}, {cmd::kClearMarkers, false, false},
+        {cmd::kMarkPeriod, false, false},     {cmd::kAdjustLimits, true, false},
+        {cmd::kOverlayAspect, false, false},  {cmd::kPreviousInterval, false, false},
+        {cmd::kFullExtent, false, false},     {cmd::kFileSave, true, false},
+        {cmd::kFileSaveAs, true, false},      {cmd::kMarkNight, true, false},
+        {cmd::kAdjustNight, false, false},    {cmd::kNextNight, false, false},
+        {cmd::kPreviousNight, false, false},  {cmd::kFilePrint, true, false},
+    };
+    for (const Case& k : cases) {
+        const CmdUi state = Frame().QueryCommand(k.id);
+        EXPECT_EQ(state.enabled, k.enabled) << k.id;
+        EXPECT_EQ(state.checked, k.checked) << k.id;
+    }
+}
+
+TEST_F(TmViewTest, ASingleObservationCannotBeDrawn) {
+    Start();
+    CTMView* v = Open(Data("one.djm", "2450000.5 11.0\n"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->Representable());
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kAdjustLimits).enabled);
+    Frame().ShowStatusText(QStringLiteral("before"));
+    Mouse(v, QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(Frame().StatusText(), QStringLiteral("before"));
+    // The message, centred at the top of the middle of the window, is all there is.
+    const QImage image = v->RenderClient();
+    bool ink = false;
+    for (int x = 0; x < image.width(); ++x)
+        ink = ink || image.pixel(x, image.height() / 2 + 6) != qRgb(255, 255, 255);
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(image.pixel(18, 18), qRgb(255, 255, 255));
+}
+
+TEST_F(TmViewTest, PrintsToAPdfFileAndPreviews) {
+    Start();
+    CTMView* v = Open(test::DataFile("nsvs896797_V.djm"));
+    ASSERT_NE(v, nullptr);
+    const std::string pdf = dir.File("graph.pdf");
+    app->Printer().setOutputFormat(QPrinter::PdfFormat);
+    app->Printer().setOutputFileName(QString::fromStdString(pdf));
+    ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kFilePrint));
+    const std::string bytes = test::ReadFile(pdf);
+    EXPECT_TRUE(bytes.starts_with("%PDF"));
+    EXPECT_GT(bytes.size(), 3000u);
+
+    bool painted = false;
+    ui.dialogSteps.push_back([&painted](QDialog& d) {
+        painted = d.isVisible();
+        d.reject();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kFilePrintPreview));
+    EXPECT_TRUE(painted);
+}
+
+TEST_F(TmViewTest, SavingTheStyleWritesTheTimeMagnitudeSection) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    v->TamPunto = 4;
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSaveStyle));
+    EXPECT_EQ(app->Styles().Get(StyleKind::TM).TamPunto, 4);
+    EXPECT_EQ(profile->GetInt("TM", "TamPunto", 0), 4);
+    // The limits shown are saved too, narrowed to single precision.
+    EXPECT_EQ(profile->GetString("TM", "MaxX", ""),
+              Format("%f", static_cast<double>(static_cast<float>(v->X.max))));
+    // A window opened afterwards starts from the saved style.
+    CTMView* w = Open(Data("w.djm", "2450000.5 10\n2450001.5 11\n"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TamPunto, 4);
+}
+
 }  // namespace
 }  // namespace qel
