@@ -102,10 +102,9 @@ void CQelApp::ExitInstance() {
 void CQelApp::RegisterTemplates() {
     const auto makeDoc = [this] { return std::make_unique<CQelDoc>(*this); };
     const auto makeFrame = [this]() -> ChildFrame* { return new CQelMDIChild(*mainFrame_); };
-    const auto summary = [](bool timeMagnitude) {
-        return [timeMagnitude](Document& d) -> View* {
-            return new SummaryView(static_cast<CQelDoc&>(d), timeMagnitude);
-        };
+    // Until their graph windows exist, the other kinds show a plain summary of the curve.
+    const auto summary = [](Document& d) -> View* {
+        return new SummaryView(static_cast<CQelDoc&>(d));
     };
     // Time-magnitude, phase, periodogram and calculation-results windows over a light curve,
     // then the overlay.
@@ -114,12 +113,9 @@ void CQelApp::RegisterTemplates() {
     };
     AddDocTemplate(
         std::make_unique<DocTemplate>(*this, kDocString, makeDoc, timeMagnitude, makeFrame));
-    AddDocTemplate(
-        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
-    AddDocTemplate(
-        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
-    AddDocTemplate(
-        std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary(false), makeFrame));
+    AddDocTemplate(std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary, makeFrame));
+    AddDocTemplate(std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary, makeFrame));
+    AddDocTemplate(std::make_unique<DocTemplate>(*this, kDocString, makeDoc, summary, makeFrame));
     AddDocTemplate(std::make_unique<DocTemplate>(
         *this, kDocString, [] { return std::make_unique<PendingOverlayDoc>(); },
         [](Document& d) -> View* { return new View(d); }, makeFrame));

@@ -8,34 +8,14 @@
 
 namespace qel {
 
-SummaryView::SummaryView(CQelDoc& document, bool timeMagnitude)
-    : View(document), timeMagnitude_(timeMagnitude) {
+SummaryView::SummaryView(CQelDoc& document) : View(document) {
     setMinimumSize(240, 120);
-}
-
-void SummaryView::OnInitialUpdate() {
-    // A computed result's title is taken once, by the first window built after it.
-    std::string& pending = Doc().Host().Pending().title;
-    if (timeMagnitude_ && !pending.empty()) {
-        captionSuffix_ = QString::fromStdString(pending);
-        pending.clear();
-    } else {
-        captionSuffix_ = QString::fromStdString(Format("(%d puntos)", Doc().Series().Count()));
-    }
-    UpdateCaption();
-    View::OnInitialUpdate();
 }
 
 void SummaryView::OnUpdate(View* sender, int hint) {
     View::OnUpdate(sender, hint);
-    UpdateCaption();
-}
-
-void SummaryView::UpdateCaption() {
     if (ChildFrame* frame = Frame())
-        frame->SetCaption(captionSuffix_.isEmpty()
-                              ? Doc().Title()
-                              : Doc().Title() + QStringLiteral(", ") + captionSuffix_);
+        frame->SetCaption(Doc().Title());
 }
 
 bool SummaryView::WriteSeries(const std::string& path, UiServices& ui) {

@@ -1,5 +1,6 @@
 // The main frame: placement, the maximised-children flag, "Cerrar &Todas", the enabling by the
 // number of windows, the menus and toolbar, and the start-up picture.
+#include <QDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -211,6 +212,19 @@ TEST_F(ShellTest, TheToolbarHoldsItsCommandsInOrderAndTheStatusBarItsPanes) {
     Frame().RouteCommand(cmd::kViewToolbar);
     EXPECT_FALSE(Frame().ToolBar()->isVisible());
     EXPECT_FALSE(Frame().QueryCommand(cmd::kViewToolbar).checked);
+}
+
+TEST_F(ShellTest, DialogsArePaintedLightGreyWithBlackText) {
+    Start();
+    QDialog dialog;
+    auto* label = new QLabel(QStringLiteral("Periodo:"), &dialog);
+    dialog.ensurePolished();
+    for (const QWidget* w : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(label)}) {
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+    // The document windows keep the desktop's colours.
+    EXPECT_NE(Frame().palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
 TEST_F(ShellTest, TheStartupPictureTakesTheFirstClickForItself) {
