@@ -22,7 +22,7 @@ EphemerisDialog::EphemerisDialog(UiServices& ui, const Ephemeris& values, QWidge
     increment_->setObjectName(QStringLiteral("1027"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Origen:"), origin_);
+    form->addRow(QStringLiteral("Origen:"), origin_);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(period_);
     auto* twice = new QPushButton(QStringLiteral("x2"), this);
@@ -33,8 +33,8 @@ EphemerisDialog::EphemerisDialog(UiServices& ui, const Ephemeris& values, QWidge
     half->setAutoDefault(false);
     periodRow->addWidget(twice);
     periodRow->addWidget(half);
-    form->addRow(QStringLiteral("&Periodo:"), periodRow);
-    form->addRow(QStringLiteral("&Incremento:"), increment_);
+    form->addRow(QStringLiteral("Periodo:"), periodRow);
+    form->addRow(QStringLiteral("Incremento:"), increment_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));

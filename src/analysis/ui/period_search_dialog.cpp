@@ -32,9 +32,9 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const PeriodSearchParams&
     parameterLabel_->setObjectName(QStringLiteral("1023"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Periodo &Inicial:"), start_);
-    form->addRow(QStringLiteral("Periodo &Final:"), end_);
-    form->addRow(QStringLiteral("&Puntos:"), points_);
+    form->addRow(QStringLiteral("Periodo Inicial:"), start_);
+    form->addRow(QStringLiteral("Periodo Final:"), end_);
+    form->addRow(QStringLiteral("Puntos:"), points_);
 
     auto* group = new QGroupBox(QStringLiteral("Algoritmo"), this);
     auto* groupLayout = new QVBoxLayout(group);
