@@ -450,5 +450,97 @@ TEST_F(TmViewTest, SavingTheStyleWritesTheTimeMagnitudeSection) {
     EXPECT_EQ(w->TamPunto, 4);
 }
 
+TEST_F(TmViewTest, TheRubberBandIsDrawnByInversionWhileDragging) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolDelete));
+    Mouse(v, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, {50, 40}, Qt::NoButton, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, {30, 20}, Qt::NoButton, Qt::LeftButton);
+    const QImage graph = v->RenderClient();
+    const QImage shown = v->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Only the frame from (10, 10) to (30, 20), every other pixel, differs from the graph.
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != graph.pixel(x, y)) {
+                ++differing;
+                EXPECT_TRUE(x == 10 || x == 29 || y == 10 || y == 19) << x << "," << y;
+                EXPECT_EQ((x + y) % 2, 0);
+                EXPECT_EQ(shown.pixel(x, y) ^ 0x00FFFFFFu, graph.pixel(x, y));
+            }
+    EXPECT_GT(differing, 20);
+    Mouse(v, QEvent::MouseButtonRelease, {30, 20}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(v->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32), graph);
+}
+
+TEST_F(TmViewTest, ContextMenusOfThePeriodAndMinimaToolsAndTheMaximisedMenuBar) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolPeriod));
+    Click(v, {100, 100}, Qt::RightButton);
+    ASSERT_EQ(ui.menusShown.size(), 1u);
+    EXPECT_EQ(ui.menusShown[0].size(), 8);
+    EXPECT_EQ(ui.menusShown[0][6], QStringLiteral("Marcar &Periodo"));
+    EXPECT_EQ(Frame().MenuBarPopup(4)->actions().front()->text(),
+              QStringLiteral("Explorar &Periodo"));
+
+    v->Frame()->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    Click(v, {100, 100}, Qt::RightButton);
+    ASSERT_EQ(ui.menusShown.size(), 2u);
+    EXPECT_EQ(ui.menusShown[1].front(), QStringLiteral("Punto &Inicial"));
+    // The analysis menu of the minima tool stands where "A&nálisis" stands, maximised or not.
+    EXPECT_EQ(Frame().menuBar()->actions()[4]->text(), QStringLiteral("A&nálisis"));
+    EXPECT_TRUE(Frame().menuBar()->actions()[4]->isEnabled());
+    EXPECT_EQ(Frame().MenuBarPopup(4)->actions().front()->text(), QStringLiteral("Confi&gurar"));
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolLimits));
+    EXPECT_FALSE(Frame().menuBar()->actions()[4]->isEnabled());
+}
+
+TEST_F(TmViewTest, TheFrameFitsThePageAndScrollsAPageLargerThanTheArea) {
+    Start("[TM]\nTamX=2000\nTamY=1500\n");
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    const PageSize page = v->ComputePageSize();
+    ASSERT_EQ(page.width, 2036);
+    // The document area is smaller than the page: the frame only ever shrank, and the rest of
+    // the page is reached by scrolling.
+    const QSize area = Frame().MdiArea()->viewport()->size();
+    EXPECT_LE(v->Frame()->width(), area.width());
+    EXPECT_LE(v->Frame()->geometry().bottom() + 1, area.height());
+    EXPECT_GT(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), page.width - v->viewport()->width());
+    v->horizontalScrollBar()->setValue(10);
+    v->verticalScrollBar()->setValue(5);
+    EXPECT_EQ(v->ClientToPage({0, 0}), (PagePoint{10, 5}));
+    // What is shown is the page from the scroll offset: the frame's left edge at page x 30.
+    ASSERT_EQ(v->leftMargin, 18);
+    const QImage shown = v->RenderClient();
+    EXPECT_EQ(shown.pixel(8, 100), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(7, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(TmViewTest, AnEnlargedFrameShrinksBackToThePage) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    const QSize fitted = v->Frame()->size();
+    v->Frame()->resize(fitted + QSize(150, 100));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(v->Frame()->size(), fitted);
+    EXPECT_EQ(v->viewport()->size(), QSize(436, 304));
+    // A frame reaching below the document area is moved up into it.
+    const int areaBottom = Frame().MdiArea()->viewport()->height();
+    v->Frame()->move(10, areaBottom - 50);
+    v->UpdateLayout();
+    EXPECT_EQ(v->Frame()->geometry().bottom() + 1, areaBottom);
+    EXPECT_EQ(v->Frame()->x(), 10);
+}
+
 }  // namespace
 }  // namespace qel

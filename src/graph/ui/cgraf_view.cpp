@@ -297,8 +297,16 @@ void CGrafView::resizeEvent(QResizeEvent* event) {
     View::resizeEvent(event);
     UpdateScrollRange();
     cacheValid_ = false;
-    if (initialised && !FrameMaximised())
-        FitFrame(true);
+    // Refitted once the frame has finished its own resize: resizing it from inside its
+    // resize would leave the frame and this window at different sizes.
+    if (initialised && !FrameMaximised() && !fitting_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FrameMaximised())
+                    FitFrame(true);
+            },
+            Qt::QueuedConnection);
 }
 
 void CGrafView::scrollContentsBy(int, int) {
