@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/frames.h"
+#include "app/shell_open.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_ui.h"
 
@@ -52,15 +53,33 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("qel"));
     const std::string configDir =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
-    qel::Profile profile(qel::ProfilePath(configDir));
+    const std::string profilePath = qel::ProfilePath(configDir);
+    QStringList words = QApplication::arguments();
+    words.removeFirst();
+
+    // A file opened from the desktop while Qel runs with the same settings goes there.
+    const QString shellName = qel::ShellOpenName(profilePath);
+    const std::string fileName = qel::CommandLineFileName(words);
+    if (!fileName.empty() && qel::HandToRunningProgram(shellName, fileName))
+        return 0;
+
+    qel::Profile profile(profilePath);
     qel::QtUi ui;
     int status = 1;
     {
         qel::CQelApp qelApp(ui, profile);
         CloseOnTerminate(qelApp, &app);
-        QStringList words = QApplication::arguments();
-        words.removeFirst();
+        qel::ShellOpenServer shellOpen;
+        QObject::connect(&shellOpen, &qel::ShellOpenServer::FileRequested, &app,
+                         [&qelApp](const QString& file) {
+                             qelApp.OpenDocumentFile(file.toStdString());
+                             if (qel::CMainFrame* frame = qelApp.MainWnd()) {
+                                 frame->raise();
+                                 frame->activateWindow();
+                             }
+                         });
         if (qelApp.InitInstance(words)) {
+            shellOpen.Listen(shellName);
             status = QApplication::exec();
             qelApp.ExitInstance();
         }

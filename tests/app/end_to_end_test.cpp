@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
+#include "app/shell_open.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -29,24 +31,45 @@ struct ProgramRun {
     std::string profile;
 };
 
-ProgramRun RunProgram(const std::string& profilePath, const QStringList& arguments) {
-    QProcess program;
+void LaunchProgram(QProcess& program, const std::string& profilePath,
+                   const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QEL_PROFILE"), QString::fromStdString(profilePath));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(QEL_PROGRAM), arguments);
     EXPECT_TRUE(program.waitForStarted(10000));
+}
+
+// Started, and ready to end in order.
+void StartProgram(QProcess& program, const std::string& profilePath, const QStringList& arguments) {
+    LaunchProgram(program, profilePath, arguments);
     for (int i = 0; i < 400 && !CatchesTerm(program.processId()); ++i)
         QThread::msleep(25);
-    // Let it reach its event loop, then end it as the desktop does at logout.
-    QThread::msleep(300);
+}
+
+// Ends it as the desktop does at logout.
+ProgramRun EndProgram(QProcess& program, const std::string& profilePath) {
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(20000));
     ProgramRun run;
     run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     run.profile = test::ReadFile(profilePath);
     return run;
+}
+
+ProgramRun RunProgram(const std::string& profilePath, const QStringList& arguments) {
+    QProcess program;
+    StartProgram(program, profilePath, arguments);
+    QThread::msleep(300);  // into its event loop
+    return EndProgram(program, profilePath);
+}
+
+// Whether a program listens for files handed over from the desktop.
+bool Listening(const std::string& profilePath) {
+    QLocalSocket probe;
+    probe.connectToServer(ShellOpenName(profilePath));
+    return probe.waitForConnected(200);
 }
 
 TEST(EndToEnd, TheProgramOpensItsCommandLineFileAndWritesItsProfileAtTheEnd) {
@@ -76,6 +99,30 @@ TEST(EndToEnd, TheProgramOpensItsCommandLineFileAndWritesItsProfileAtTheEnd) {
     const ProgramRun second = RunProgram(profile, {});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.profile, text);
+}
+
+TEST(EndToEnd, AFileOpenedFromTheDesktopGoesToTheRunningProgram) {
+    test::TempDir dir;
+    const std::string profile = dir.File("QEL.INI");
+    const std::string curve = dir.File("vx hya.djm");
+    test::WriteFile(curve, "2450000.5 10.1\n");
+    QProcess running;
+    StartProgram(running, profile, {});
+    for (int i = 0; i < 200 && !Listening(profile); ++i)
+        QThread::msleep(25);
+    ASSERT_TRUE(Listening(profile));
+
+    // The second program hands the name over and ends at once, writing nothing.
+    QProcess second;
+    LaunchProgram(second, profile, QString::fromStdString(curve).split(QLatin1Char(' ')));
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(profile));
+
+    const ProgramRun first = EndProgram(running, profile);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_NE(first.profile.find("[Recent File List]\nFile1=" + curve + "\n"), std::string::npos)
+        << first.profile;
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // Start-up, shutdown and opening files in the whole application.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/shell_open.h"
 #include "resources/command_ids.h"
 
 #include "shell_fixture.h"
@@ -222,6 +228,41 @@ TEST_F(ShellTest, AResultBecomesANewLightCurveWithItsCaption) {
     pending.Fill({{nullptr, 0, 1.0, 2.0f}});
     app->OpenResultDocument();
     EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("Qel2, (1 puntos)"));
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(ShellOpen, AFileNameGoesToTheProgramThatListensAndOnlyOneListens) {
+    test::TempDir dir;
+    const QString name = ShellOpenName(dir.File("QEL.INI"));
+    EXPECT_NE(name, ShellOpenName(dir.File("OTHER.INI")));
+    ShellOpenServer server;
+    ASSERT_TRUE(server.Listen(name));
+    ShellOpenServer second;
+    EXPECT_FALSE(second.Listen(name));
+
+    QStringList received;
+    QObject::connect(&server, &ShellOpenServer::FileRequested,
+                     [&](const QString& f) { received << f; });
+    std::atomic<int> results{0};
+    std::thread client([&] {
+        // Relative names are made absolute where they were given.
+        results += HandToRunningProgram(name, "relative name.djm") ? 1 : 0;
+        results += HandToRunningProgram(name, "two\nlines.djm") ? 10 : 0;
+    });
+    for (int i = 0; i < 400 && received.isEmpty(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    client.join();
+    EXPECT_EQ(results, 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0], QDir::current().absoluteFilePath(QStringLiteral("relative name.djm")));
+    EXPECT_FALSE(HandToRunningProgram(ShellOpenName(dir.File("NOBODY.INI")), "a.djm", 200));
 }
 
 }  // namespace
