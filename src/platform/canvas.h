@@ -163,27 +163,4 @@ class Canvas {
     int scaleDen_ = 1;
 };
 
-// Restores the pen, brush and font of a canvas when it goes out of scope.
-class CanvasStateGuard {
-  public:
-    explicit CanvasStateGuard(Canvas& canvas)
-        : canvas_(canvas),
-          pen_(canvas.CurrentPen()),
-          brush_(canvas.CurrentBrush()),
-          font_(canvas.CurrentFont()) {}
-    ~CanvasStateGuard() {
-        canvas_.SelectPen(pen_);
-        canvas_.SelectBrush(brush_);
-        canvas_.SelectFont(font_);
-    }
-    CanvasStateGuard(const CanvasStateGuard&) = delete;
-    CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
-
-  private:
-    Canvas& canvas_;
-    Pen pen_;
-    Brush brush_;
-    FontSpec font_;
-};
-
 }  // namespace qel

@@ -608,5 +608,42 @@ TEST(StatusText, PositionWithTheAxisDecimals) {
     EXPECT_EQ(g.PositionText({19, 232}), "[ 2450000.0 , 12.00000 ]");
 }
 
+// A graph folded like a phase diagram: one cycle repeated, numbers above 1 written as phases.
+class FoldedGraph : public GraphCore {
+  public:
+    double RepeatPeriod() const override { return 1.0; }
+    void AdjustLabelValue(double& value) const override {
+        if (value >= 1.0)
+            value -= 1.0;
+    }
+};
+
+TEST(FoldedGraph, CopiesAreIdentifiedAndLabelledAsTheirPoint) {
+    ObsSeries series;
+    test::FillSeries(series, {{0.2, 10.0f}, {0.6, 11.0f}, {0.9, 12.0f}});
+    FoldedGraph g;
+    GraphStyle style("Fases");
+    style.EscAutoX = false;
+    style.MinX = 0.0;
+    style.MaxX = 2.0;
+    style.DiferenciasX = false;
+    style.NumDivX = 10;
+    g.StyleToView(style);
+    g.SetSeries(&series);
+    g.InitialUpdate();
+    EXPECT_EQ(g.CopyCount(), 3);  // 1 + ceil((2 - 0.9) / 1)
+    RecordingCanvas c;
+    g.DrawAxes(c);
+    // Tick 3 at 0.6 and tick 7 at 1.4, written as 0.400.
+    EXPECT_EQ(c.Count("Text " + std::to_string(g.PageX(0.6) + 2) + ",269 centre-top \"0.600\""), 1);
+    EXPECT_EQ(c.Count("Text " + std::to_string(g.PageX(1.4) + 2) + ",269 centre-top \"0.400\""), 1);
+    // A click on the second copy of the point at 0.6 identifies that point.
+    ScriptedUi ui;
+    g.SetUi(&ui);
+    g.IdentifyPoints({g.PageX(1.6), g.PageY(11.0)}, 3.0f);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t0.600000\nCoordenada Y:\t11.000000\n");
+}
+
 }  // namespace
 }  // namespace qel

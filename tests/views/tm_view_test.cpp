@@ -542,5 +542,24 @@ TEST_F(TmViewTest, AnEnlargedFrameShrinksBackToThePage) {
     EXPECT_EQ(v->Frame()->x(), 10);
 }
 
+TEST_F(TmViewTest, StylesLoadAtStartAndSaveAtShutdownInTheirOrder) {
+    Start("[TM]\nTamPunto=5\nFigura=2\n");
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->TamPunto, 5);
+    EXPECT_EQ(v->Figura, 2);
+    v->Doc().SetModifiedFlag(false);
+    Stop();
+    const std::string text = ProfileText();
+    size_t last = 0;
+    for (const char* section : {"[TM]", "[Periodos]", "[Fases]", "[Calculo]", "[Multiple]"}) {
+        const size_t at = text.find(section);
+        ASSERT_NE(at, std::string::npos) << section;
+        EXPECT_GE(at, last) << section;
+        last = at;
+    }
+    EXPECT_NE(text.find("[TM]\nTamPunto=5\nFigura=2\nTamX=400"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qel
