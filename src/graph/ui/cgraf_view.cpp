@@ -2,6 +2,7 @@
 #include "graph/ui/cgraf_view.h"
 
 #include <QBitmap>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -322,29 +323,40 @@ void CGrafView::SetRubberBand(std::optional<PageRect> band) {
 // ---------------------------------------------------------------------------------------------
 // Mouse and keyboard
 
+// The events are taken here, so that they never reach the frame around the window.
 void CGrafView::mousePressEvent(QMouseEvent* event) {
     View::mousePressEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton)
         host_.Tools().ButtonDown(*this, event->modifiers(), event->position().toPoint());
 }
 
 void CGrafView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
     if (event->button() == Qt::RightButton) {
         host_.Tools().RightButtonUp(*this, event->position().toPoint());
         return;
     }
     View::mouseReleaseEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton)
         host_.Tools().ButtonUp(*this, event->modifiers(), event->position().toPoint());
 }
 
 void CGrafView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
     if (!Representable())
         return;
     const PagePoint page = ClientToPage(event->position().toPoint());
     host_.ShowStatusText(QString::fromStdString(PositionText(page)));
     View::mouseMoveEvent(event);
+    event->accept();
     host_.Tools().MouseMove(*this, event->modifiers(), page);
+}
+
+void CGrafView::contextMenuEvent(QContextMenuEvent* event) {
+    // The tool's menu opens when the right button comes up (or the space bar does).
+    event->accept();
 }
 
 void CGrafView::keyPressEvent(QKeyEvent* event) {

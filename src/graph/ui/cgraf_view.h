@@ -79,6 +79,7 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void RegisterGraphCommands();
