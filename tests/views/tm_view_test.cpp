@@ -561,5 +561,27 @@ TEST_F(TmViewTest, StylesLoadAtStartAndSaveAtShutdownInTheirOrder) {
     EXPECT_NE(text.find("[TM]\nTamPunto=5\nFigura=2\nTamX=400"), std::string::npos);
 }
 
+TEST_F(TmViewTest, EveryRealLightCurveOpensAndPaints) {
+    Start();
+    for (const char* name :
+         {"betapic_bring.djm", "cmdra_e7024_tess.djm", "deltacep_visual.djm", "etaaql_visual.djm",
+          "nsvs896797_B.djm", "rrlyrae_s82_1729301_g.djm", "tucas_V.djm", "vxhya_V.djm"}) {
+        CTMView* v = Open(test::DataFile(name));
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_TRUE(v->Representable()) << name;
+        EXPECT_EQ(v->pointCount, v->Doc().Series().Count()) << name;
+        EXPECT_FALSE(v->Nights().empty()) << name;
+        // Some point is drawn inside the plot.
+        const QImage image = v->RenderClient();
+        int black = 0;
+        for (int y = v->topMargin + 1; y < v->topMargin + v->TamY - 1; ++y)
+            for (int x = v->leftMargin + 8; x < v->leftMargin + v->TamX - 8; ++x)
+                black += image.pixel(x, y) == qRgb(0, 0, 0);
+        EXPECT_GT(black, 20) << name;
+        v->Frame()->close();
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace
 }  // namespace qel
