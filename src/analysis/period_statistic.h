@@ -2,6 +2,7 @@
 // prepared once per search that evaluates many trial periods at a time with the same results.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -9,6 +10,14 @@
 #include "series/obs_series.h"
 
 namespace qel {
+
+// The phase every statistic folds with: origin at time 0, the quotient rounded to double before
+// floor is taken and subtracted. It lies in [0, 1), except that a quotient a hair below a whole
+// number may round up to 1.0.
+inline double FoldPhase(double time, double period) {
+    const double cycles = time / period;
+    return cycles - std::floor(cycles);
+}
 
 // The statistic at one trial period over the whole series in stored order. Pure: it keeps no
 // state between calls and never changes its input.

@@ -53,7 +53,7 @@ std::vector<double> Centred(std::span<const ObsPoint> observations) {
 double SmallestPhase(std::span<const double> time, double period) {
     double phaseMin = kPhaseMinStart;
     for (double t : time) {
-        const double phase = Phase(t, period);
+        const double phase = FoldPhase(t, period);
         if (phase < phaseMin)
             phaseMin = phase;
     }
@@ -318,7 +318,7 @@ class JurkevichKernel : public PeriodKernel {
         float count[3] = {0.0f, 0.0f, 0.0f};
         float mean[3] = {0.0f, 0.0f, 0.0f};
         for (size_t i = 0; i < time_.size(); ++i) {
-            const double phase = Phase(time_[i], period);
+            const double phase = FoldPhase(time_[i], period);
             const int group = phase <= kThird       ? 0
                               : phase <= kTwoThirds ? 1
                               : phase > kTwoThirds  ? 2
@@ -367,7 +367,7 @@ class BloomfieldKernel : public PeriodKernel {
         const double phaseMin = SmallestPhase(time_, period);
         BloomfieldSums sums;
         for (size_t i = 0; i < time_.size(); ++i) {
-            const double x = kTwoPi * (Phase(time_[i], period) - phaseMin);
+            const double x = kTwoPi * (FoldPhase(time_[i], period) - phaseMin);
             double s, c;
             SinCos(x, s, c);
             sums.a += centred_[i] * c;
@@ -477,7 +477,7 @@ class HartleyKernel : public PeriodKernel {
         double a = 0.0;
         double b = 0.0;
         for (size_t i = 0; i < time_.size(); ++i) {
-            const double p = Phase(time_[i], period) - phaseMin;
+            const double p = FoldPhase(time_[i], period) - phaseMin;
             const double y = centred_[i] * p;
             const double zb = kTwoPi * y * (1.0 - kPi * (p - 1.0));
             const double za = kTwoPi * y * (1.0 + kPi * (p - 1.0));

@@ -21,11 +21,6 @@ inline constexpr double kTwoThirds = 2.0 / 3.0;
 inline constexpr double kPhaseMinStart = 1.0;
 inline constexpr double kTimeMinStart = 1.0e10;
 
-inline double Phase(double time, double period) {
-    const double cycles = time / period;
-    return cycles - std::floor(cycles);
-}
-
 // The running mean in stored order; equal to the arithmetic mean up to rounding.
 inline double RunningMean(std::span<const double> values) {
     double mean = 0.0;

@@ -15,7 +15,7 @@ float JurkevichStatistic(double period, std::span<const ObsPoint> observations,
     float count[3] = {0.0f, 0.0f, 0.0f};
     float mean[3] = {0.0f, 0.0f, 0.0f};
     for (const ObsPoint& o : observations) {
-        const double phase = Phase(o.time, period);
+        const double phase = FoldPhase(o.time, period);
         int group;
         if (phase <= kThird)
             group = 0;
@@ -38,7 +38,7 @@ float BloomfieldStatistic(double period, std::span<const ObsPoint> observations,
     std::vector<double> magnitude(n);
     double phaseMin = kPhaseMinStart;
     for (size_t i = 0; i < n; ++i) {
-        phase[i] = Phase(observations[i].time, period);
+        phase[i] = FoldPhase(observations[i].time, period);
         magnitude[i] = observations[i].magnitude;
         if (phase[i] < phaseMin)
             phaseMin = phase[i];
@@ -105,7 +105,7 @@ float HartleyStatistic(double period, std::span<const ObsPoint> observations,
     std::vector<double> magnitude(n);
     double phaseMin = kPhaseMinStart;
     for (size_t i = 0; i < n; ++i) {
-        phase[i] = Phase(observations[i].time, period);
+        phase[i] = FoldPhase(observations[i].time, period);
         magnitude[i] = observations[i].magnitude;
         if (phase[i] < phaseMin)
             phaseMin = phase[i];

@@ -18,12 +18,6 @@
 namespace qel {
 namespace {
 
-// The phase with origin at time 0; the quotient is rounded to double before floor.
-inline double Phase(double time, double period) {
-    const double x = time / period;
-    return x - std::floor(x);
-}
-
 // The standard text-to-integer reading, saturated at the int range instead of overflowing.
 int LeadingInt(std::string_view text) {
     size_t i = 0;
@@ -77,7 +71,7 @@ bool FoldIntoBuckets(std::span<const double> times, double period, std::uint32_t
     const double scale = static_cast<double>(buckets);
     bool numbers = true;
     for (size_t i = 0; i < times.size(); ++i) {
-        const double phase = Phase(times[i], period);
+        const double phase = FoldPhase(times[i], period);
         phases[i] = phase;
         numbers &= phase == phase;
         const double f = std::floor(phase * scale);
@@ -342,7 +336,7 @@ class PhaseDispersionKernel : public PeriodKernel {
         for (; p < periods.size(); ++p) {
             std::fill(bins.begin(), bins.end(), PhaseBin{});
             for (size_t i = 0; i < times_.size(); ++i) {
-                PhaseBin& bin = bins[BinIndex(Phase(times_[i], periods[p]), parameter_.bins)];
+                PhaseBin& bin = bins[BinIndex(FoldPhase(times_[i], periods[p]), parameter_.bins)];
                 ++bin.count;
                 bin.sum += magnitudes_[i];
                 bin.squares += squares_[i];
@@ -386,7 +380,7 @@ float PolygonalLength(double period, std::span<const ObsPoint> observations,
     std::vector<PhasePoint> points;
     points.reserve(observations.size());
     for (const ObsPoint& o : observations)
-        points.push_back({Phase(o.time, period), o.magnitude});
+        points.push_back({FoldPhase(o.time, period), o.magnitude});
     // Equal phases are frequent (rounded times and periods); keeping their stored order makes
     // the length the same on every run.
     std::stable_sort(points.begin(), points.end(), [](const PhasePoint& a, const PhasePoint& b) {
@@ -406,7 +400,7 @@ float PhaseDispersion(double period, std::span<const ObsPoint> observations,
     long long count = 0;
     for (const ObsPoint& o : observations) {
         const double m = o.magnitude;
-        PhaseBin& bin = bins[BinIndex(Phase(o.time, period), p.bins)];
+        PhaseBin& bin = bins[BinIndex(FoldPhase(o.time, period), p.bins)];
         ++bin.count;
         bin.sum += m;
         bin.squares += m * m;

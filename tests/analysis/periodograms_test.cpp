@@ -12,8 +12,7 @@
 
 #include "analysis/periodogram_parts.h"
 #include "analysis/sin_cos.h"
-#include "platform/scripted_ui.h"
-#include "series/textfile.h"
+#include "light_curves.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -60,14 +59,6 @@ std::vector<ObsPoint> RandomSeries(size_t n, double period, double amplitude, do
                                noise * scatter(rng));
     }
     return points;
-}
-
-std::vector<ObsPoint> LoadData(const std::string& name) {
-    ObsSeries series;
-    ScriptedUi ui;
-    double origin = 0.0;
-    EXPECT_TRUE(ReadObservations(test::DataFile(name), series, origin, ui)) << name;
-    return {series.Points().begin(), series.Points().end()};
 }
 
 std::vector<double> Grid(double first, double end, int count) {
@@ -136,7 +127,7 @@ TEST(Periodograms, BloomfieldOfASinusoidAtItsPeriodIsItsSquaredAmplitudeOverN) {
     std::vector<float> mags;
     for (int i = 0; i < 500; ++i) {
         const double t = 1000.0 + i * (period / 50);
-        const double phase = periodogram::Phase(t, period);
+        const double phase = FoldPhase(t, period);
         times.push_back(t);
         mags.push_back(static_cast<float>(12.0 + a * std::cos(6.2831852 * phase) +
                                           b * std::sin(6.2831852 * phase)));
@@ -234,7 +225,7 @@ TEST(Periodograms, KernelsMatchThePlainStatisticsOnRealLightCurves) {
          {Case{"vxhya_V.djm", 0.05, 1.0, 150}, Case{"deltacep_visual.djm", 1.0, 20.0, 60},
           Case{"rrlyrae_s82_1729301_g.djm", 0.3, 0.8, 150},
           Case{"nsvs896797_R.djm", 0.1, 0.5, 100}}) {
-        const std::vector<ObsPoint> points = LoadData(c.file);
+        const std::vector<ObsPoint> points = test::ReadLightCurve(c.file);
         ASSERT_FALSE(points.empty()) << c.file;
         const std::vector<double> periods = Grid(c.first, c.end, c.trials);
         for (const Statistic& s : kStatistics)
@@ -285,7 +276,7 @@ TEST(Periodograms, KnownPeriodsOfRealStarsAreTheHighestPeak) {
         {"betapic_brite_R.djm", 1.0 / 47.439, 0.02104, 0.02112, 320},
     };
     for (const Case& c : cases) {
-        const std::vector<ObsPoint> points = LoadData(c.file);
+        const std::vector<ObsPoint> points = test::ReadLightCurve(c.file);
         ASSERT_FALSE(points.empty()) << c.file;
         double tMin = points[0].time, tMax = points[0].time;
         for (const ObsPoint& p : points) {
