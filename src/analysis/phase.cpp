@@ -9,7 +9,8 @@
 namespace qel {
 
 double Phase(double t, double t0, float p) {
-    if (p == 0.0f)
+    // No usable period (0, or one that overflowed single precision): no phases yet.
+    if (p == 0.0f || !std::isfinite(p))
         return 0.0;
     const double period = p;
     const double d = t - t0;

@@ -12,7 +12,8 @@ namespace qel {
 // The phase of Julian day t for origin t0 and period p (the window keeps p in single
 // precision): ((t - t0) - p * floor((t - t0) / p)) / p in double. It lies in [0, 1) for a
 // positive or negative period, up to the rounding of that formula. A period of 0 has no
-// phases: every time gets phase 0, so the diagram stays drawable until the period is set.
+// phases, nor has one that is not finite: every time gets phase 0, so the diagram stays
+// drawable until the period is set.
 double Phase(double t, double t0, float p);
 
 // One point per observation (source set, colour 0) at its phase and magnitude, sorted by

@@ -2,6 +2,7 @@
 #include "analysis/phase.h"
 
 #include <cmath>
+#include <limits>
 
 #include "support/test_support.h"
 
@@ -36,9 +37,14 @@ TEST(Phase, FoldsTimesIntoOneCycle) {
     }
 }
 
-TEST(Phase, AZeroPeriodPutsEveryTimeAtPhaseZero) {
-    for (double t : {0.0, 2450000.5, -3.0})
-        EXPECT_EQ(Phase(t, 2450000.0, 0.0f), 0.0);
+TEST(Phase, AZeroOrNonFinitePeriodPutsEveryTimeAtPhaseZero) {
+    // An infinite period is what doubling the largest single-precision period gives.
+    const float periods[] = {0.0f, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    for (float p : periods)
+        for (double t : {0.0, 2450000.5, -3.0})
+            EXPECT_EQ(Phase(t, 2450000.0, p), 0.0) << p << " " << t;
 }
 
 TEST(Phase, FoldSortsByPhaseAndKeepsTheSources) {
