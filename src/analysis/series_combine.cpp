@@ -111,10 +111,13 @@ ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
         }
         w.mean = stats->mean;
         w.threshold = stats->sd * options.k;
+        // A time that is not a finite number is no time of the curve to average at.
         for (const ObsPoint& p : w.variable.Points())
-            times.push_back(p.time);
+            if (std::isfinite(p.time))
+                times.push_back(p.time);
         for (const ObsPoint& p : w.filter.Points())
-            times.push_back(p.time);
+            if (std::isfinite(p.time))
+                times.push_back(p.time);
         work.push_back(std::move(w));
     }
     std::sort(times.begin(), times.end(), TimeLess);

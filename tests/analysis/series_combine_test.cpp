@@ -2,6 +2,7 @@
 #include "analysis/series_combine.h"
 
 #include <cmath>
+#include <limits>
 
 #include "support/test_support.h"
 
@@ -121,6 +122,20 @@ TEST(ConditionalMean, TimesMatchExactlyAndNoTimeGivesNoPoint) {
     EXPECT_EQ(r.shortFilter, -1);
     EXPECT_TRUE(r.points.empty());
     EXPECT_TRUE(ConditionalMultipleMean({}, {100, 3.0f, false}).points.empty());
+}
+
+TEST(ConditionalMean, TimesThatAreNotNumbersGiveNoPoint) {
+    // A file may hold "inf" and "nan" times; the same observation in both curves would
+    // otherwise match itself and put a point at an infinite time into the new curve.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<ObsPoint> v = Obs({{1.0, 10.0f}, {2.0, 10.5f}, {inf, 11.0f}, {nan, 9.0f}});
+    const CurvePair pairs[] = {{v, v}};
+    const ConditionalMeanResult r = ConditionalMultipleMean(pairs, {1, 3.0f, false});
+    ASSERT_EQ(r.shortFilter, -1);
+    for (const GraphPoint& p : r.points)
+        EXPECT_TRUE(std::isfinite(p.x)) << p.x;
+    EXPECT_EQ(r.points.size(), 2u);
 }
 
 }  // namespace
