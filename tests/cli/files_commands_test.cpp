@@ -1,8 +1,4 @@
 // qel-batch info and convert, run as the built program.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "support/test_support.h"
 
 namespace qel {
@@ -12,28 +8,10 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs qel-batch with the words given (already quoted for the shell) and an optional
 // environment assignment in front.
-BatchRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const std::string command =
-        env + " '" + QEL_BATCH + "' " + words + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    BatchRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
+test::ProgramRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
+    return test::RunProgram(QEL_BATCH, words, dir, env);
 }
 
 TEST(BatchFiles, InfoPrintsWhatTheReaderMade) {
@@ -51,17 +29,18 @@ TEST(BatchFiles, InfoPrintsWhatTheReaderMade) {
         "Header lines: 2\n"
         "# star X\n"
         "# band V\n";
-    const BatchRun r = Batch(dir, "info " + Quoted(in));
+    const test::ProgramRun r = Batch(dir, "info " + test::ShellQuoted(in));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     // The user's locale changes nothing.
-    const BatchRun spanish = Batch(dir, "info " + Quoted(in), "LC_ALL=es_ES.UTF-8");
+    const test::ProgramRun spanish =
+        Batch(dir, "info " + test::ShellQuoted(in), "LC_ALL=es_ES.UTF-8");
     EXPECT_EQ(spanish.out, expected);
 
     const std::string empty = dir.File("empty.djm");
     WriteFile(empty, "# nothing but a header\n");
-    const BatchRun e = Batch(dir, "info " + Quoted(empty));
+    const test::ProgramRun e = Batch(dir, "info " + test::ShellQuoted(empty));
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(e.out,
               "Observations: 0\n"
@@ -80,8 +59,9 @@ TEST(BatchFiles, ConvertWritesTheProgramsFormat) {
     const std::string in = dir.File("in.txt");
     const std::string out = dir.File("out.djm");
     WriteFile(in, "# header\n  2450000.5\t12.3 V\n2450001,5 13\n1e1 0x1p1");
-    const BatchRun r =
-        Batch(dir, "convert " + Quoted(in) + " " + Quoted(out), "LC_ALL=es_ES.UTF-8");
+    const test::ProgramRun r =
+        Batch(dir, "convert " + test::ShellQuoted(in) + " " + test::ShellQuoted(out),
+              "LC_ALL=es_ES.UTF-8");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadFile(out),
@@ -89,7 +69,8 @@ TEST(BatchFiles, ConvertWritesTheProgramsFormat) {
               "2450001.000000 0.000000\r\n"
               "10.000000 2.000000\r\n");
     // Converting a file onto itself is safe.
-    EXPECT_EQ(Batch(dir, "convert " + Quoted(out) + " " + Quoted(out)).status, 0);
+    EXPECT_EQ(Batch(dir, "convert " + test::ShellQuoted(out) + " " + test::ShellQuoted(out)).status,
+              0);
     EXPECT_EQ(ReadFile(out),
               "2450000.500000 12.300000\r\n"
               "2450001.000000 0.000000\r\n"
@@ -106,18 +87,22 @@ TEST(BatchFiles, ErrorsGoToStandardErrorWithAFailingStatus) {
         int status;
     };
     for (const Case& c : {
-             Case{"info " + Quoted(dir.File("missing.djm")), "Failed to open document.", 1},
-             Case{"info " + Quoted(dir.Path().string()), "Failed to open document.", 1},
-             Case{"convert " + Quoted(dir.File("missing.djm")) + " " + Quoted(dir.File("o")),
+             Case{"info " + test::ShellQuoted(dir.File("missing.djm")), "Failed to open document.",
+                  1},
+             Case{"info " + test::ShellQuoted(dir.Path().string()), "Failed to open document.", 1},
+             Case{"convert " + test::ShellQuoted(dir.File("missing.djm")) + " " +
+                      test::ShellQuoted(dir.File("o")),
                   "Failed to open document.", 1},
-             Case{"convert " + Quoted(in) + " " + Quoted(dir.File("no/such/dir.djm")),
+             Case{"convert " + test::ShellQuoted(in) + " " +
+                      test::ShellQuoted(dir.File("no/such/dir.djm")),
                   "Failed to open document.", 1},
              Case{"info", "info takes one observation file", 2},
              Case{"info a b", "info takes one observation file", 2},
-             Case{"convert " + Quoted(in), "convert takes an input and an output file", 2},
+             Case{"convert " + test::ShellQuoted(in), "convert takes an input and an output file",
+                  2},
          }) {
         SCOPED_TRACE(c.words);
-        const BatchRun r = Batch(dir, c.words);
+        const test::ProgramRun r = Batch(dir, c.words);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -127,11 +112,11 @@ TEST(BatchFiles, ErrorsGoToStandardErrorWithAFailingStatus) {
 
 TEST(BatchFiles, HelpDescribesEveryCommand) {
     TempDir dir;
-    const BatchRun r = Batch(dir, "--help");
+    const test::ProgramRun r = Batch(dir, "--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("info FILE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("convert IN OUT"), std::string::npos) << r.out;
-    const BatchRun one = Batch(dir, "convert --help");
+    const test::ProgramRun one = Batch(dir, "convert --help");
     EXPECT_EQ(one.status, 0);
     EXPECT_NE(one.out.find("convert IN OUT"), std::string::npos) << one.out;
 }

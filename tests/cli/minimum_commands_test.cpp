@@ -1,8 +1,6 @@
 // qel-batch minimum, minima and oc, run as a separate program.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "analysis/minima_file.h"
 #include "platform/cformat.h"
@@ -11,37 +9,18 @@
 namespace qel {
 namespace {
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-BatchRun Batch(const std::string& arguments) {
-    test::TempDir dir;
-    const std::string errPath = dir.File("stderr");
-    const std::string command = std::string(QEL_BATCH) + " " + arguments + " 2>" + errPath;
-    BatchRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = test::ReadFile(errPath);
-    return run;
+test::ProgramRun Batch(const std::string& arguments) {
+    const test::TempDir dir;
+    return test::RunProgram(QEL_BATCH, arguments, dir);
 }
 
 std::string Data(const std::string& name) {
-    return "'" + test::DataFile(name) + "'";
+    return test::ShellQuoted(test::DataFile(name));
 }
 
 TEST(MinimumCommand, TimesTheCompleteCmDraEclipse) {
-    const BatchRun run = Batch("minimum " + Data("cmdra_e7024_tess.djm") +
-                               " --from 2458739.90842904 --to 2458739.94870609");
+    const test::ProgramRun run = Batch("minimum " + Data("cmdra_e7024_tess.djm") +
+                                       " --from 2458739.90842904 --to 2458739.94870609");
     ASSERT_EQ(run.status, 0) << run.err;
     double time = 0, error = 0, magnitude = 0;
     ASSERT_EQ(Scan(run.out.c_str(), "%lf %lf %lf", &time, &error, &magnitude), 3) << run.out;
@@ -71,7 +50,7 @@ TEST(MinimumCommand, FailuresWriteNothingAndExitNonZero) {
         {"oc " + Data("nsvs254037_minima.txt") + " --epoch 1 --period 1 --kind all", 2, "--kind"},
     };
     for (const Case& c : cases) {
-        const BatchRun run = Batch(c.arguments);
+        const test::ProgramRun run = Batch(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_TRUE(run.out.empty()) << c.arguments;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
@@ -79,7 +58,7 @@ TEST(MinimumCommand, FailuresWriteNothingAndExitNonZero) {
 }
 
 TEST(MinimaCommand, PrintsAMinimaFileOfEveryEclipse) {
-    const BatchRun run = Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6");
+    const test::ProgramRun run = Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<MinimumRecord> minima = ParseMinimaFile(run.out);
     ASSERT_EQ(minima.size(), 8u);  // two on each of the four nights
@@ -93,19 +72,19 @@ TEST(MinimaCommand, PrintsAMinimaFileOfEveryEclipse) {
             << Format("%f", expected);
     }
     // More points per branch than any eclipse has: nothing, and no failure.
-    const BatchRun strict =
+    const test::ProgramRun strict =
         Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6 --min-points 1000");
     EXPECT_EQ(strict.status, 0);
     EXPECT_TRUE(strict.out.empty());
     // A gap smaller than the cadence makes every observation a night of its own: no runs.
-    const BatchRun split =
+    const test::ProgramRun split =
         Batch("minima " + Data("nsvs896797_V.djm") + " --threshold 10.6 --gap 0.0001");
     EXPECT_EQ(split.status, 0);
     EXPECT_TRUE(split.out.empty());
 }
 
 TEST(MinimaCommand, AFailedTimingIsReportedAndTheSearchGoesOn) {
-    const BatchRun run = Batch("minima " + Data("nsvs896797_B.djm") + " --threshold 11.35");
+    const test::ProgramRun run = Batch("minima " + Data("nsvs896797_B.djm") + " --threshold 11.35");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("No es posible determinar la posicion del mínimo"), std::string::npos)
         << run.err;
@@ -121,7 +100,7 @@ TEST(OcCommand, PrintsTimeAndOcOfTheChosenKind) {
     };
     for (const Case& c : {Case{"", 496}, Case{" --kind primary", 496},
                           Case{" --kind secondary", 410}, Case{" --kind both", 906}}) {
-        const BatchRun run = Batch(base + c.kind);
+        const test::ProgramRun run = Batch(base + c.kind);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.lines)
             << c.kind;

@@ -1,7 +1,4 @@
 // qel-batch stats, fold, the series operations, merge and cmean, run as the built program.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -13,27 +10,14 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct BatchRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs qel-batch with the words given (already quoted for the shell), its profile in dir.
-BatchRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const std::string command = "QEL_PROFILE='" + dir.File("QEL.INI") + "' " + env + " '" +
-                                QEL_BATCH + "' " + words + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    BatchRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+test::ProgramRun Batch(const TempDir& dir, const std::string& words, const std::string& env = "") {
+    return test::RunProgram(QEL_BATCH, words, dir,
+                            "QEL_PROFILE=" + test::ShellQuoted(dir.File("QEL.INI")) + " " + env);
 }
 
 std::string Q(const std::string& path) {
-    return "'" + path + "'";
+    return test::ShellQuoted(path);
 }
 
 struct Files : ::testing::Test {
@@ -57,7 +41,7 @@ TEST_F(BatchStats, PrintsTheClippedMeanDeviationAndExclusions) {
     text += "2450009.5 20.0\n";
     const std::string in = Make("in.djm", text);
 
-    BatchRun r = Batch(dir, "stats " + Q(in) + " --sigmas 1");
+    test::ProgramRun r = Batch(dir, "stats " + Q(in) + " --sigmas 1");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "10.000000 0.000000 1\n");
     // Without clipping the excluded count is the dialog's 0.
@@ -90,7 +74,7 @@ TEST_F(BatchStats, RefusesWhatItCannotCompute) {
         {"stats --bogus", 2, "unknown option --bogus"},
     };
     for (const Case& c : cases) {
-        const BatchRun r = Batch(dir, c.words);
+        const test::ProgramRun r = Batch(dir, c.words);
         EXPECT_EQ(r.status, c.status) << c.words;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.words << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.words;
@@ -101,7 +85,7 @@ TEST_F(BatchFold, WritesPhaseAndMagnitudeSortedByPhase) {
     const std::string in =
         Make("in.djm", "# a header\n2450000.75 11.0\n2450001.25 12.0\n2450002.5 13.0\n");
     const std::string expected = "0.250000 12.000000\n0.500000 13.000000\n0.750000 11.000000\n";
-    BatchRun r = Batch(dir, "fold " + Q(in) + " --origin 2450000 --period 1");
+    test::ProgramRun r = Batch(dir, "fold " + Q(in) + " --origin 2450000 --period 1");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected);
     // The origin defaults to the smallest time, as in a new document.
@@ -118,7 +102,7 @@ TEST_F(BatchFold, WritesPhaseAndMagnitudeSortedByPhase) {
 TEST_F(BatchFold, AZeroOrMissingPeriodWritesNothing) {
     const std::string in = Make("in.djm", "2450000.75 11.0\n2450001.25 12.0\n");
     const std::string out = dir.File("phases.djm");
-    BatchRun r = Batch(dir, "fold " + Q(in) + " --period 0 -o " + Q(out));
+    test::ProgramRun r = Batch(dir, "fold " + Q(in) + " --period 0 -o " + Q(out));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "qel-batch: El periodo no puede ser 0\n");
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -152,7 +136,7 @@ TEST_F(BatchOperations, EachOperationWritesItsSeries) {
          "0.200000 10.000000\n0.400000 12.000000\n"},
     };
     for (const Case& c : cases) {
-        const BatchRun r = Batch(dir, c.words, "LC_ALL=es_ES.UTF-8");
+        const test::ProgramRun r = Batch(dir, c.words, "LC_ALL=es_ES.UTF-8");
         EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.words;
         EXPECT_EQ(r.err, "") << c.words;
@@ -163,7 +147,7 @@ TEST_F(BatchOperations, AverageDefaultsComeFromTheProfile) {
     const std::string curve = Make("c.djm", "0.2 10.0\n0.4 12.0\n0.6 11.0\n");
     WriteFile(dir.File("QEL.INI"),
               "[General]\r\nPromPuntos=2\r\nPromVentana=0.250000\r\nPromPeriodica=0\r\n");
-    const BatchRun r = Batch(dir, "average " + Q(curve));
+    const test::ProgramRun r = Batch(dir, "average " + Q(curve));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0.200000 10.000000\n0.400000 12.000000\n");
     // The command line does not rewrite the profile.
@@ -198,7 +182,7 @@ TEST_F(BatchOperations, FailuresSayWhyAndWriteNothing) {
         {"scale " + Q(dir.File("missing.djm")), 1, "Failed to open document."},
     };
     for (const Case& c : cases) {
-        const BatchRun r = Batch(dir, c.words + " -o " + Q(out));
+        const test::ProgramRun r = Batch(dir, c.words + " -o " + Q(out));
         EXPECT_EQ(r.status, c.status) << c.words;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.words << ": " << r.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.words;
@@ -209,7 +193,7 @@ TEST_F(BatchCombine, MergeConcatenatesTheFiles) {
     const std::string a = Make("a.djm", "1 10.0\n3 11.0\n");
     const std::string b = Make("b.djm", "2 12.0\n4 13.0\n");
     const std::string out = dir.File("m.djm");
-    BatchRun r = Batch(dir, "merge " + Q(a) + " " + Q(b) + " -o " + Q(out));
+    test::ProgramRun r = Batch(dir, "merge " + Q(a) + " " + Q(b) + " -o " + Q(out));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(out),
               "1.000000 10.000000\r\n3.000000 11.000000\r\n"
@@ -223,7 +207,7 @@ TEST_F(BatchCombine, MergeConcatenatesTheFiles) {
 TEST_F(BatchCombine, ConditionalMeanOfPairs) {
     const std::string v = Make("v.djm", "3 11.0\n1 10.0\n2 10.5\n");
     const std::string f = Make("f.djm", "1 2.0\n2 2.0\n3 5.0\n");
-    BatchRun r = Batch(dir, "cmean " + Q(v) + " " + Q(f) + " --sigmas 1 --iter 1");
+    test::ProgramRun r = Batch(dir, "cmean " + Q(v) + " " + Q(f) + " --sigmas 1 --iter 1");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1.000000 13.000000\n2.000000 13.500000\n");
 
@@ -240,7 +224,7 @@ TEST_F(BatchCombine, ConditionalMeanRefusesAShortFilter) {
     const std::string v = Make("v.djm", "1 10.0\n2 10.5\n");
     const std::string one = Make("one.djm", "1 2.0\n");
     const std::string out = dir.File("out.djm");
-    BatchRun r =
+    test::ProgramRun r =
         Batch(dir, "cmean " + Q(v) + " " + Q(v) + " " + Q(v) + " " + Q(one) + " -o " + Q(out));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
@@ -254,7 +238,7 @@ TEST_F(BatchCombine, ConditionalMeanRefusesAShortFilter) {
 TEST_F(BatchCombine, EveryCommandDocumentsItself) {
     for (const char* name : {"stats", "fold", "average", "scale", "magnitude", "luminosity",
                              "difference", "merge", "cmean"}) {
-        const BatchRun r = Batch(dir, std::string(name) + " --help");
+        const test::ProgramRun r = Batch(dir, std::string(name) + " --help");
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out.rfind(std::string("  ") + name + " ", 0), 0u) << r.out;
         EXPECT_NE(Batch(dir, "--help").out.find(r.out), std::string::npos) << name;

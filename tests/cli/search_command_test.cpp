@@ -1,7 +1,4 @@
 // Tests of qel-batch search: the periodogram on standard output, the title on standard error.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,20 +12,11 @@
 namespace qel {
 namespace {
 
-struct BatchRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs qel-batch search with the given words under a Spanish locale and a profile of its own.
-BatchRun Search(const test::TempDir& dir, const std::string& words) {
-    const std::string out = dir.File("out.txt");
-    const std::string err = dir.File("err.txt");
-    const std::string command = "LC_ALL=es_ES.UTF-8 QEL_PROFILE='" + dir.File("QEL.INI") + "' '" +
-                                QEL_BATCH + "' search " + words + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(out), test::ReadFile(err)};
+test::ProgramRun Search(const test::TempDir& dir, const std::string& words) {
+    return test::RunProgram(
+        QEL_BATCH, "search " + words, dir,
+        "LC_ALL=es_ES.UTF-8 QEL_PROFILE=" + test::ShellQuoted(dir.File("QEL.INI")));
 }
 
 class NoProgress : public SearchProgress {
@@ -57,14 +45,14 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
                     "[General]\nPerPuntos=40\nPerIni=0.500000\nPerFin=0.520000\nPerAlg=1\n"
                     "PerPar=10\n");
     const std::string file = test::DataFile("rrlyrae_s82_1729301_g.djm");
-    const BatchRun defaults = Search(dir, "'" + file + "'");
+    const test::ProgramRun defaults = Search(dir, test::ShellQuoted(file));
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     EXPECT_EQ(defaults.err, "PDM (10)\n");
     EXPECT_EQ(defaults.out, Expected(file, {0.5f, 0.52f, 40, 1, "10"}));
     EXPECT_EQ(defaults.out.substr(0, 9), "0.500000 ");
 
-    const BatchRun options =
-        Search(dir, "--method 0 --from 2.5 --to 3 --points 7 --param x '" + file + "'");
+    const test::ProgramRun options =
+        Search(dir, "--method 0 --from 2.5 --to 3 --points 7 --param x " + test::ShellQuoted(file));
     EXPECT_EQ(options.status, 0) << options.err;
     EXPECT_EQ(options.err, "Poligonal Length\n");
     EXPECT_EQ(options.out, Expected(file, {2.5f, 3.0f, 7, 0, "x"}));
@@ -72,7 +60,7 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
 
 TEST(BatchSearchTest, FailuresWriteNothingAndExitNonZero) {
     test::TempDir dir;
-    const std::string file = "'" + test::DataFile("deltacep_visual.djm") + "'";
+    const std::string file = test::ShellQuoted(test::DataFile("deltacep_visual.djm"));
     test::WriteFile(dir.File("empty.djm"), "# no observations\n");
     struct Case {
         std::string words;
@@ -82,14 +70,14 @@ TEST(BatchSearchTest, FailuresWriteNothingAndExitNonZero) {
         {"--points 0 " + file, "El número de puntos de la búsqueda debe ser al menos 1."},
         {"--from 0 " + file, "Los periodos de prueba deben ser números mayores que 0."},
         {"--method 9 " + file, "Método de búsqueda de periodo desconocido."},
-        {"'" + dir.File("empty.djm") + "'", "La serie no tiene observaciones."},
-        {"'" + dir.File("missing.djm") + "'", "Failed to open document."},
+        {test::ShellQuoted(dir.File("empty.djm")), "La serie no tiene observaciones."},
+        {test::ShellQuoted(dir.File("missing.djm")), "Failed to open document."},
         {"--points many " + file, ""},
         {"--colour red " + file, ""},
         {"", ""},
     };
     for (const Case& c : cases) {
-        const BatchRun r = Search(dir, c.words);
+        const test::ProgramRun r = Search(dir, c.words);
         EXPECT_NE(r.status, 0) << c.words;
         EXPECT_EQ(r.out, "") << c.words;
         if (!c.message.empty())

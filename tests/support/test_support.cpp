@@ -1,6 +1,9 @@
 // Shared helpers of the tests.
 #include "support/test_support.h"
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -40,6 +43,31 @@ std::string DataFile(const std::string& name) {
 
 std::string FixtureFile(const std::string& name) {
     return std::string(QEL_FIXTURES_DIR) + "/" + name;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+ProgramRun RunProgram(const std::string& program, const std::string& words, const TempDir& dir,
+                      const std::string& env) {
+    const std::string out = dir.File("program.stdout");
+    const std::string err = dir.File("program.stderr");
+    const std::string command = env + " " + ShellQuoted(program) + " " + words + " >" +
+                                ShellQuoted(out) + " 2>" + ShellQuoted(err);
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
 }
 
 ::testing::AssertionResult Near(double actual, double expected, double tolerance) {

@@ -29,6 +29,21 @@ std::string ReadFile(const std::string& path);
 std::string DataFile(const std::string& name);
 std::string FixtureFile(const std::string& name);
 
+// text as one word for the shell, whatever it holds.
+std::string ShellQuoted(const std::string& text);
+
+// What a run of a program left: its exit status (-1 when it did not exit normally) and what it
+// wrote on standard output and on standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs program with the words given (already quoted for the shell) after the environment
+// assignments of env ("NAME=value ..."), keeping its output in files of dir.
+ProgramRun RunProgram(const std::string& program, const std::string& words, const TempDir& dir,
+                      const std::string& env = "");
+
 // |actual - expected| <= tolerance, with NaN equal only to NaN; prints everything on failure.
 ::testing::AssertionResult Near(double actual, double expected, double tolerance);
 // Relative form: |actual - expected| <= tolerance * max(|expected|, tiny).
