@@ -3,25 +3,19 @@
 #include <string>
 
 #include "cli/batch.h"
+#include "cli/command_line.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
 namespace {
 
-// Reads a file as the program opens it; false (the message already shown) when it could not
-// be read completely.
-bool Read(const std::string& path, ObsSeries& series, double& origin, ConsoleUi& ui) {
-    const int failuresBefore = ui.failures;
-    return ReadObservations(path, series, origin, ui) && ui.failures == failuresBefore;
-}
-
 int Info(const Args& args, Context& context) {
     if (args.size() != 1)
         return UsageError("info takes one observation file");
     ObsSeries series;
     double origin = 0.0;
-    const bool complete = Read(args[0], series, origin, context.ui);
+    const bool complete = ReadObservationFile(args[0], series, origin, context.ui);
     if (series.Count() == 0 && !complete)
         return 1;
     const std::span<const ObsPoint> points = series.Points();
@@ -65,7 +59,7 @@ int Convert(const Args& args, Context& context) {
     ObsSeries series;
     double origin = 0.0;
     // A file that could not be read completely is not written half.
-    if (!Read(args[0], series, origin, context.ui))
+    if (!ReadObservationFile(args[0], series, origin, context.ui))
         return 1;
     return WriteObservations(args[1], series.Points(), context.ui) ? 0 : 1;
 }

@@ -1,103 +1,25 @@
 // qel-batch commands on eclipse minima: one timing, the search night by night, and the O-C.
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <optional>
 
 #include "analysis/minima_file.h"
 #include "analysis/minima_search.h"
 #include "analysis/nights.h"
 #include "cli/batch.h"
+#include "cli/command_line.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
 namespace {
 
-// The file and the --name value pairs of a command line; false with the reason on a word that
-// is not one of the options allowed.
-struct Parsed {
-    std::string file;
-    std::map<std::string, std::string> options;
-};
-
-bool ParseWords(const Args& args, std::initializer_list<const char*> allowed, Parsed& parsed,
-                std::string& problem) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word.rfind("--", 0) != 0) {
-            if (!parsed.file.empty()) {
-                problem = "more than one file: " + word;
-                return false;
-            }
-            parsed.file = word;
-            continue;
-        }
-        bool known = false;
-        for (const char* name : allowed)
-            known = known || word == name;
-        if (!known) {
-            problem = "unknown option " + word;
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            problem = word + " needs a value";
-            return false;
-        }
-        parsed.options[word] = args[++i];
-    }
-    if (parsed.file.empty()) {
-        problem = "no file named";
-        return false;
-    }
-    return true;
-}
-
-// A whole word as a finite number, whatever the locale.
-template <typename T>
-std::optional<T> Number(const std::string& text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-    }
-    return value;
-}
-
-// The value of an option: the fallback when absent; false (after a usage message) when the
-// text is not a number.
-template <typename T>
-bool OptionValue(const Parsed& parsed, const char* name, std::optional<T> fallback, T& value,
-                 int& status) {
-    const auto it = parsed.options.find(name);
-    if (it == parsed.options.end()) {
-        if (!fallback) {
-            status = UsageError(std::string(name) + " is required");
-            return false;
-        }
-        value = *fallback;
-        return true;
-    }
-    const std::optional<T> number = Number<T>(it->second);
-    if (!number) {
-        status = UsageError(std::string(name) + " takes a number, not " + it->second);
-        return false;
-    }
-    value = *number;
-    return true;
-}
-
 // The observations of a file as the graph windows' points; false when reading reported a
 // failure (the message is already on standard error).
 bool ReadPoints(const std::string& path, bool sortByTime, Context& context,
                 std::vector<GraphPoint>& points, ObsSeries& series) {
     double origin = 0.0;
-    if (!ReadObservations(path, series, origin, context.ui) || context.ui.failures > 0)
+    if (!ReadObservationFile(path, series, origin, context.ui))
         return false;
     if (sortByTime)
         series.SortByTime();
@@ -105,20 +27,32 @@ bool ReadPoints(const std::string& path, bool sortByTime, Context& context,
     return true;
 }
 
+// The one file a command takes, once its numbers were read; empty after a usage message.
+std::optional<std::string> OneFile(const char* command, const Options& options, bool numbers,
+                                   int& status) {
+    if (!numbers || !options.Error().empty()) {
+        status = UsageError(options.Error());
+        return std::nullopt;
+    }
+    if (options.Files().size() != 1) {
+        status = UsageError(std::string(command) + " takes one file");
+        return std::nullopt;
+    }
+    return options.Files()[0];
+}
+
 int RunMinimum(const Args& args, Context& context) {
-    Parsed parsed;
-    std::string problem;
-    if (!ParseWords(args, {"--from", "--to"}, parsed, problem))
-        return UsageError(problem);
-    int status = 0;
+    Options options(args, {"from", "to"}, {});
     double from = 0.0;
     double to = 0.0;
-    if (!OptionValue<double>(parsed, "--from", std::nullopt, from, status) ||
-        !OptionValue<double>(parsed, "--to", std::nullopt, to, status))
+    const bool numbers = options.ReadRequired("from", from) && options.ReadRequired("to", to);
+    int status = 0;
+    const std::optional<std::string> file = OneFile("minimum", options, numbers, status);
+    if (!file)
         return status;
     ObsSeries series;
     std::vector<GraphPoint> points;
-    if (!ReadPoints(parsed.file, true, context, points, series))
+    if (!ReadPoints(*file, true, context, points, series))
         return 1;
     const std::optional<MinimumRecord> minimum = ComputeMinimumBetween(
         points, from, to, MinimumAlgorithmAt(context.settings.minAlgoritmo).routine, context.ui);
@@ -132,21 +66,19 @@ int RunMinimum(const Args& args, Context& context) {
 }
 
 int RunMinima(const Args& args, Context& context) {
-    Parsed parsed;
-    std::string problem;
-    if (!ParseWords(args, {"--threshold", "--min-points", "--gap"}, parsed, problem))
-        return UsageError(problem);
-    int status = 0;
+    Options options(args, {"threshold", "min-points", "gap"}, {});
     float threshold = 0.0f;
-    int minPoints = 0;
-    float gap = 0.0f;
-    if (!OptionValue<float>(parsed, "--threshold", std::nullopt, threshold, status) ||
-        !OptionValue<int>(parsed, "--min-points", context.settings.minPuntos, minPoints, status) ||
-        !OptionValue<float>(parsed, "--gap", context.settings.sepNoches, gap, status))
+    int minPoints = context.settings.minPuntos;
+    float gap = context.settings.sepNoches;
+    const bool numbers = options.ReadRequired("threshold", threshold) &&
+                         options.Read("min-points", minPoints) && options.Read("gap", gap);
+    int status = 0;
+    const std::optional<std::string> file = OneFile("minima", options, numbers, status);
+    if (!file)
         return status;
     ObsSeries series;
     std::vector<GraphPoint> points;
-    if (!ReadPoints(parsed.file, false, context, points, series))
+    if (!ReadPoints(*file, false, context, points, series))
         return 1;
     // A run whose timing fails is reported on standard error and the search goes on.
     const std::vector<Night> nights = BuildNights(points, gap);
@@ -158,29 +90,28 @@ int RunMinima(const Args& args, Context& context) {
 }
 
 int RunOc(const Args& args, Context& context) {
-    Parsed parsed;
-    std::string problem;
-    if (!ParseWords(args, {"--epoch", "--period", "--kind"}, parsed, problem))
-        return UsageError(problem);
-    int status = 0;
+    Options options(args, {"epoch", "period", "kind"}, {});
     double epoch = 0.0;
     float period = 0.0f;
-    if (!OptionValue<double>(parsed, "--epoch", std::nullopt, epoch, status) ||
-        !OptionValue<float>(parsed, "--period", std::nullopt, period, status))
+    const bool numbers =
+        options.ReadRequired("epoch", epoch) && options.ReadRequired("period", period);
+    int status = 0;
+    const std::optional<std::string> file = OneFile("oc", options, numbers, status);
+    if (!file)
         return status;
     EclipseChoice choice = EclipseChoice::Primary;
-    if (const auto it = parsed.options.find("--kind"); it != parsed.options.end()) {
-        if (it->second == "primary")
+    if (const std::string* kind = options.Value("kind")) {
+        if (*kind == "primary")
             choice = EclipseChoice::Primary;
-        else if (it->second == "secondary")
+        else if (*kind == "secondary")
             choice = EclipseChoice::Secondary;
-        else if (it->second == "both")
+        else if (*kind == "both")
             choice = EclipseChoice::Both;
         else
-            return UsageError("--kind is primary, secondary or both, not " + it->second);
+            return UsageError("--kind is primary, secondary or both, not " + *kind);
     }
     std::vector<MinimumRecord> minima;
-    if (!ReadMinimaFile(parsed.file, minima, context.ui))
+    if (!ReadMinimaFile(*file, minima, context.ui))
         return 1;
     const OcResult oc = ComputeOc(minima, epoch, period, choice);
     if (oc.failure) {

@@ -1,6 +1,5 @@
 // qel-batch commands on light curves: statistics, phases, the series operations, merging
 // and the conditional multiple mean.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "analysis/series_operations.h"
 #include "analysis/sigma_clip.h"
 #include "cli/batch.h"
+#include "cli/command_line.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
 
@@ -20,100 +20,6 @@ namespace {
 
 constexpr const char* kNoResultMessage = "La operación no ha dado ningún punto";
 constexpr const char* kTooFewMessage = "Se necesitan al menos dos observaciones";
-constexpr const char* kZeroPeriodMessage = "El periodo no puede ser 0";
-
-// The words of a command line split into file names and options. Options are "--name value",
-// "--name=value" or a flag "--name"; "-o" is "--output"; "--" ends the options.
-class Options {
-  public:
-    Options(const Args& args, std::initializer_list<std::string_view> valued,
-            std::initializer_list<std::string_view> flags) {
-        bool optionsEnd = false;
-        for (size_t i = 0; i < args.size() && error_.empty(); ++i) {
-            std::string word = args[i];
-            if (optionsEnd || word.size() < 2 || word[0] != '-') {
-                files_.push_back(word);
-                continue;
-            }
-            if (word == "--") {
-                optionsEnd = true;
-                continue;
-            }
-            if (word == "-o")
-                word = "--output";
-            std::optional<std::string> inlineValue;
-            if (const size_t eq = word.find('='); eq != std::string::npos) {
-                inlineValue = word.substr(eq + 1);
-                word.resize(eq);
-            }
-            const std::string_view name = std::string_view(word).substr(2);
-            if (Contains(flags, name) && !inlineValue) {
-                flags_.emplace_back(name);
-            } else if (Contains(valued, name)) {
-                if (inlineValue) {
-                    values_.emplace_back(name, *inlineValue);
-                } else if (i + 1 < args.size()) {
-                    values_.emplace_back(name, args[++i]);
-                } else {
-                    error_ = "option " + word + " needs a value";
-                }
-            } else {
-                error_ = "unknown option " + args[i];
-            }
-        }
-    }
-
-    const std::string& Error() const { return error_; }
-    const std::vector<std::string>& Files() const { return files_; }
-    bool Flag(std::string_view name) const { return Contains(flags_, name); }
-
-    const std::string* Value(std::string_view name) const {
-        const std::string* found = nullptr;
-        for (const auto& [n, v] : values_)
-            if (n == name)
-                found = &v;  // the last one given wins
-        return found;
-    }
-
-    // Each reads the option into value when it was given (and keeps value when not); false
-    // after a text that is not a finite number of that kind, with the error set.
-    template <typename Number>
-    bool Read(std::string_view name, Number& value) {
-        const std::string* text = Value(name);
-        if (text == nullptr)
-            return true;
-        std::string_view t = *text;
-        if (!t.empty() && t[0] == '+')
-            t.remove_prefix(1);
-        Number parsed{};
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), parsed);
-        bool ok = ec == std::errc() && end == t.data() + t.size() && !t.empty();
-        if constexpr (std::is_floating_point_v<Number>)
-            ok = ok && std::isfinite(parsed);
-        if (!ok) {
-            error_ = "--" + std::string(name) + " needs a " +
-                     (std::is_floating_point_v<Number> ? "number" : "whole number") + ", not " +
-                     *text;
-            return false;
-        }
-        value = parsed;
-        return true;
-    }
-
-  private:
-    template <typename List>
-    static bool Contains(const List& list, std::string_view name) {
-        for (const auto& item : list)
-            if (item == name)
-                return true;
-        return false;
-    }
-
-    std::vector<std::string> files_;
-    std::vector<std::pair<std::string, std::string>> values_;
-    std::vector<std::string> flags_;
-    std::string error_;
-};
 
 // Passes messages on to the console and counts them, so a command knows whether an operation
 // already said why it gave nothing. A caption is printed before its text.
@@ -142,11 +48,10 @@ class CountingUi : public UiServices {
 // given, receives the document's ephemeris origin (the smallest time).
 bool Load(const std::string& path, ObsSeries& series, Context& context, double* origin = nullptr) {
     double smallest = 0.0;
-    const int failures = context.ui.failures;
-    const bool read = ReadObservations(path, series, smallest, context.ui);
+    const bool read = ReadObservationFile(path, series, smallest, context.ui);
     if (origin != nullptr)
         *origin = smallest;
-    if (!read || context.ui.failures != failures) {
+    if (!read) {
         std::fprintf(stderr, "qel-batch: %s\n", path.c_str());
         return false;
     }

@@ -1,9 +1,9 @@
 // qel-batch search: the periodogram of an observation file.
-#include <charconv>
 #include <string>
 
 #include "analysis/period_search.h"
 #include "cli/batch.h"
+#include "cli/command_line.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
 
@@ -17,44 +17,23 @@ class SilentProgress : public SearchProgress {
     void End() override {}
 };
 
-template <typename T>
-bool ParseWhole(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 int Search(const Args& args, Context& context) {
     const Settings& s = context.settings;
     SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    std::string path;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        bool ok = true;
-        if (a == "--method" && hasValue)
-            ok = ParseWhole(args[++i], request.algorithm);
-        else if (a == "--from" && hasValue)
-            ok = ParseWhole(args[++i], request.perIni);
-        else if (a == "--to" && hasValue)
-            ok = ParseWhole(args[++i], request.perFin);
-        else if (a == "--points" && hasValue)
-            ok = ParseWhole(args[++i], request.points);
-        else if (a == "--param" && hasValue)
-            request.parameter = args[++i];
-        else if (a.starts_with("--") || !path.empty())
-            return UsageError("search: unexpected " + a);
-        else
-            path = a;
-        if (!ok)
-            return UsageError("search: " + a + " takes a number, not " + args[i]);
-    }
-    if (path.empty())
-        return UsageError("search: no observation file");
+    Options options(args, {"method", "from", "to", "points", "param"}, {});
+    if (!options.Read("method", request.algorithm) || !options.Read("from", request.perIni) ||
+        !options.Read("to", request.perFin) || !options.Read("points", request.points) ||
+        !options.Error().empty())
+        return UsageError("search: " + options.Error());
+    if (const std::string* parameter = options.Value("param"))
+        request.parameter = *parameter;
+    if (options.Files().size() != 1)
+        return UsageError("search takes one observation file");
+    const std::string& path = options.Files()[0];
 
     ObsSeries series;
     double origin = 0.0;
-    if (!ReadObservations(path, series, origin, context.ui) || context.ui.failures > 0)
+    if (!ReadObservationFile(path, series, origin, context.ui))
         return 1;
     SilentProgress progress;
     const SearchOutcome outcome = SearchPeriods(series.Points(), request, progress);

@@ -8,13 +8,13 @@
 
 #include "analysis/minimum.h"
 #include "analysis/minimum_record.h"
+#include "analysis/phase.h"
 #include "platform/ui_services.h"
 #include "series/obs_series.h"
 
 namespace qel {
 
 inline constexpr const char* kNoStretchMessage = "Imposible seleccionar serie de puntos";
-inline constexpr const char* kZeroPeriodMessage = "El periodo no puede ser cero";
 inline constexpr const char* kCycleRangeMessage = "Número de ciclo fuera de rango";
 
 // The last point at or before x in a list in increasing (or decreasing) x: -1 when x lies

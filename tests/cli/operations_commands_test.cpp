@@ -104,7 +104,7 @@ TEST_F(BatchFold, AZeroOrMissingPeriodWritesNothing) {
     const std::string out = dir.File("phases.djm");
     test::ProgramRun r = Batch(dir, "fold " + Q(in) + " --period 0 -o " + Q(out));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "qel-batch: El periodo no puede ser 0\n");
+    EXPECT_EQ(r.err, "qel-batch: El periodo no puede ser cero\n");
     EXPECT_FALSE(std::filesystem::exists(out));
     r = Batch(dir, "fold " + Q(in) + " -o " + Q(out));
     EXPECT_EQ(r.status, 2);

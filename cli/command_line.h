@@ -1,0 +1,95 @@
+// What the qel-batch commands share: their options, numbers read from the command line and
+// the reading of an observation file.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "cli/batch.h"
+#include "series/obs_series.h"
+
+namespace qel::batch {
+
+// A whole word as a finite number of type T, whatever the user's locale; an optional leading
+// "+" is accepted.
+template <typename T>
+std::optional<T> ParseNumber(std::string_view text) {
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+// The words of a command line split into file names and options. Options are "--name value",
+// "--name=value" or a flag "--name"; "-o" is "--output"; "--" ends the options.
+class Options {
+  public:
+    Options(const Args& args, std::initializer_list<std::string_view> valued,
+            std::initializer_list<std::string_view> flags);
+
+    // Why the words could not be read; empty when they could.
+    const std::string& Error() const { return error_; }
+    const std::vector<std::string>& Files() const { return files_; }
+    bool Flag(std::string_view name) const;
+    // The value given last for the option, or nullptr when it was not given.
+    const std::string* Value(std::string_view name) const;
+
+    // Reads the option into value when it was given (and keeps value when not); false after a
+    // text that is not a finite number of that kind, with the error set, or when the words
+    // already had an error (the first one is kept).
+    template <typename Number>
+    bool Read(std::string_view name, Number& value) {
+        if (!error_.empty())
+            return false;
+        const std::string* text = Value(name);
+        if (text == nullptr)
+            return true;
+        const std::optional<Number> parsed = ParseNumber<Number>(*text);
+        if (!parsed) {
+            error_ = "--" + std::string(name) + " needs a " +
+                     (std::is_floating_point_v<Number> ? "number" : "whole number") + ", not " +
+                     *text;
+            return false;
+        }
+        value = *parsed;
+        return true;
+    }
+
+    // Reads an option that must be given; false with the error set when it was not.
+    template <typename Number>
+    bool ReadRequired(std::string_view name, Number& value) {
+        if (error_.empty() && Value(name) == nullptr) {
+            error_ = "--" + std::string(name) + " is required";
+            return false;
+        }
+        return Read(name, value);
+    }
+
+  private:
+    std::vector<std::string> files_;
+    std::vector<std::pair<std::string, std::string>> values_;
+    std::vector<std::string> flags_;
+    std::string error_;
+};
+
+// Reads an observation file as the program opens it; false when it could not be read
+// completely (the reader's message is already on standard error).
+bool ReadObservationFile(const std::string& path, ObsSeries& series, double& origin, ConsoleUi& ui);
+
+}  // namespace qel::batch
