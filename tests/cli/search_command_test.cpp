@@ -52,7 +52,7 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
     EXPECT_EQ(defaults.out.substr(0, 9), "0.500000 ");
 
     const test::ProgramRun options =
-        Search(dir, "--method 0 --from 2.5 --to 3 --points 7 --param x " + test::ShellQuoted(file));
+        Search(dir, "--method 0 --from=2.5 --to 3 --points 7 --param x " + test::ShellQuoted(file));
     EXPECT_EQ(options.status, 0) << options.err;
     EXPECT_EQ(options.err, "Poligonal Length\n");
     EXPECT_EQ(options.out, Expected(file, {2.5f, 3.0f, 7, 0, "x"}));
