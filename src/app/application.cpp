@@ -168,10 +168,6 @@ int CQelApp::LightCurveCount() const {
                                : 0;
 }
 
-Document* CQelApp::OpenDocumentFile(const std::string& path) {
-    return DocApp::OpenDocumentFile(path);
-}
-
 Document* CQelApp::OpenResultDocument() {
     return Template(kTimeMagTemplate).OpenDocumentFile("");
 }

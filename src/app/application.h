@@ -69,9 +69,6 @@ class CQelApp : public DocApp, public GraphHost {
     // save mode asks before replacing a file. files receives full paths in the dialog's order.
     bool ChooseFile(bool open, QStringList& files);
 
-    // Opens a file as a light-curve document (or brings it forward when it is open).
-    Document* OpenDocumentFile(const std::string& path) override;
-
     // Commands of the application.
     void OnFileOpen();
     void OnFileNew();

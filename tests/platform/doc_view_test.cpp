@@ -186,6 +186,19 @@ TEST_F(DocViewTest, NewDocumentsAreNumberedAndARefusedOneLeavesNothing) {
     EXPECT_EQ(app.Documents().size(), 2u);
 }
 
+TEST_F(DocViewTest, TheCaptionShowsTheModifiedMarkAndKeepsItsOwnText) {
+    TestDoc* doc = NewDoc();
+    ChildFrame* frame = this->frame->ActiveChild();
+    frame->SetCaption(QStringLiteral("odd [*] name"));
+    EXPECT_EQ(frame->Caption(), QStringLiteral("odd [*] name"));
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(frame->isWindowModified());
+    doc->SetModifiedFlag(false);
+    EXPECT_FALSE(frame->isWindowModified());
+    // Qt shows a doubled "[*]" as it is and puts the mark at the single one.
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("odd [*][*] name[*]"));
+}
+
 TEST_F(DocViewTest, AFileAlreadyOpenIsBroughtForwardNotReadAgain) {
     test::TempDir dir;
     const std::string path = dir.File("a.djm");

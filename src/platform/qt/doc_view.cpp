@@ -41,8 +41,8 @@ void Document::SetPathName(const std::string& path, bool addToRecent) {
     // Keep what the user named, made absolute, so the same file is found again.
     pathName_ = info.absoluteFilePath().toStdString();
     SetTitle(info.fileName());
-    if (addToRecent && template_)
-        template_->App().AddToRecentFileList(pathName_);
+    if (addToRecent && app_)
+        app_->AddToRecentFileList(pathName_);
 }
 
 void Document::SetModifiedFlag(bool modified) {
@@ -53,18 +53,18 @@ void Document::SetModifiedFlag(bool modified) {
 }
 
 View* Document::ActiveView() const {
-    if (!template_ || !template_->App().MainFrame())
+    if (!app_ || !app_->MainFrame())
         return nullptr;
-    View* view = template_->App().MainFrame()->ActiveView();
+    View* view = app_->MainFrame()->ActiveView();
     return view && &view->GetDocument() == this ? view : nullptr;
 }
 
 DocApp& Document::App() const {
-    return template_->App();
+    return *app_;
 }
 
 QtUi& Document::Ui() const {
-    return template_->App().Ui();
+    return app_->Ui();
 }
 
 void Document::UpdateAllViews(View* sender, int hint) {
@@ -196,7 +196,8 @@ void ChildFrame::SetView(View* view) {
 
 void ChildFrame::SetCaption(const QString& caption) {
     caption_ = caption;
-    setWindowTitle(QString(caption).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")) +
+    // "[*]" marks where the modified mark goes; one in the caption itself is doubled to stay.
+    setWindowTitle(QString(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
                    QStringLiteral("[*]"));
     if (MdiFrame* main = view_ ? view_->MainFrame() : nullptr)
         QMetaObject::invokeMethod(main, [main] { main->RequestCommandUpdate(); });
@@ -253,6 +254,7 @@ QString DocTemplate::DocString(DocStringIndex index) const {
 Document* DocTemplate::OpenDocumentFile(const std::string& path, bool makeVisible) {
     std::unique_ptr<Document> doc = makeDocument_();
     doc->template_ = this;
+    doc->app_ = &app_;
     documents_.push_back(doc.get());
     if (path.empty()) {
         // The title comes first: the new document may look at it.

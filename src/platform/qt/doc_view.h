@@ -83,6 +83,7 @@ class Document : public QObject, public CommandTarget {
     // The view of this document in the active frame, else null.
     View* ActiveView() const;
     DocTemplate* Template() const { return template_; }
+    // Made by a template: the application is always there.
     DocApp& App() const;
     QtUi& Ui() const;
 
@@ -123,7 +124,8 @@ class Document : public QObject, public CommandTarget {
     bool modified_ = false;
     std::vector<View*> views_;
     int liveViews_ = 0;
-    DocTemplate* template_ = nullptr;
+    DocTemplate* template_ = nullptr;  // none once the document has left its template's list
+    DocApp* app_ = nullptr;            // outlives every document
 };
 
 class View : public QAbstractScrollArea, public CommandTarget {
