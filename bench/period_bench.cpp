@@ -1,5 +1,6 @@
 // Polygonal length and phase dispersion in observation-trials per second: each prepared kernel
-// on one core, the plain functions for comparison, and the whole search on one to all cores.
+// on one core, the plain functions for comparison, and the whole search (all six statistics)
+// on one to all cores.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,6 +113,10 @@ void SearchArgs(benchmark::internal::Benchmark* b) {
         for (int n : {20000, 1000000})
             for (int threads : {1, 2, 4, 8, 0})
                 b->Args({a, n, threads});
+    // The periodograms through the same threaded search: one core against all of them.
+    for (int a : {2, 3, 4, 5})
+        for (int threads : {1, 0})
+            b->Args({a, 20000, threads});
 }
 
 }  // namespace
