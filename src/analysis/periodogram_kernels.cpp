@@ -500,12 +500,7 @@ bool UseVector(KernelPath path) {
 }  // namespace
 
 bool HasVectorKernels() {
-#if QEL_HAVE_AVX2_KERNELS
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
+    return HasAvx2();
 }
 
 std::unique_ptr<PeriodKernel> MakeJurkevichKernel(std::span<const ObsPoint> observations,

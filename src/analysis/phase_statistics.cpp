@@ -6,14 +6,14 @@
 // sums in stored order; no sum is ever reassociated.
 #include "analysis/phase_statistics.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "analysis/simd.h"
 
 namespace qel {
 namespace {
@@ -56,11 +56,6 @@ float LineLength(std::span<const PhasePoint> points) {
     }
     // Magnitudes near the single-precision limit overflow the sum: report the longest line.
     return std::isinf(sum) ? FLT_MAX : sum;
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // The phases at one period and their buckets: floor(phase * buckets), monotonic in the phase

@@ -4,13 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QEL_HAVE_AVX2_KERNELS 1
-#define QEL_AVX2 __attribute__((target("avx2")))
-#else
-#define QEL_HAVE_AVX2_KERNELS 0
-#endif
+#include "analysis/simd.h"
 
 namespace qel::sincos {
 
