@@ -27,10 +27,12 @@ void Fill(qel::ObsSeries& series, int count) {
 }
 
 struct Graph {
-    explicit Graph(bool nightColours) {
+    explicit Graph(bool nightColours, int figure = 0, bool curve = false) {
         Fill(series, 1'000'000);
         qel::GraphStyle style("TM");
         style.ColoreaNoches = nightColours;
+        style.Figura = figure;
+        style.Curva = curve;
         graph.StyleToView(style);
         graph.SetSeries(&series);
         graph.BuildPoints();
@@ -44,8 +46,8 @@ struct Graph {
     std::vector<qel::Night> nights;
 };
 
-void Paint(benchmark::State& state, bool nightColours) {
-    Graph g(nightColours);
+void Paint(benchmark::State& state, bool nightColours, int figure = 0, bool curve = false) {
+    Graph g(nightColours, figure, curve);
     const qel::PageSize page = g.graph.ComputePageSize();
     QImage image(page.width, page.height, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -66,6 +68,17 @@ void BM_PaintMillionPointsNightColours(benchmark::State& state) {
     Paint(state, true);
 }
 BENCHMARK(BM_PaintMillionPointsNightColours)->Unit(benchmark::kMillisecond);
+
+// The other figures and the joined curve, for comparison.
+void BM_PaintMillionPointsFigure(benchmark::State& state) {
+    Paint(state, false, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PaintMillionPointsFigure)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+
+void BM_PaintMillionPointsCurve(benchmark::State& state) {
+    Paint(state, false, 0, true);
+}
+BENCHMARK(BM_PaintMillionPointsCurve)->Unit(benchmark::kMillisecond);
 
 void BM_StatusPosition(benchmark::State& state) {
     Graph g(false);

@@ -97,6 +97,19 @@ TEST(QtCanvas, RectangleAndEllipseLeaveOutRightColumnAndBottomRow) {
     }
 }
 
+TEST(QtCanvas, SmallEllipsesAreThePaintersOwnPixels) {
+    for (int w = 1; w <= 20; ++w) {
+        QImage a = Blank(30, 30), b = Blank(30, 30);
+        OnBothCanvases(a, b, [w](Canvas& c) {
+            c.SelectBrush(Brush::Solid({0, 0, 255}));
+            c.Ellipse({3, 4, 3 + w, 4 + w / 2 + 1});
+            c.SelectBrush(Brush::Hollow());
+            c.Ellipse({5, 8, 5 + w, 8 + w});
+        });
+        EXPECT_EQ(a, b) << w;
+    }
+}
+
 TEST(QtCanvas, FillsDrawNoOutlineAndHonourTheClip) {
     QImage a = Blank(8, 8), b = Blank(8, 8);
     OnBothCanvases(a, b, [](Canvas& c) {
@@ -145,6 +158,29 @@ TEST(QtCanvas, PenStylesAndWidths) {
         EXPECT_EQ(image->pixel(0, 2), kRed);
         EXPECT_EQ(Column(*image, 5, kWhitePixel), ".......###..");
     }
+}
+
+TEST(QtCanvas, WideLinesOnAnImageAreRoundPensAlongTheLine) {
+    QImage image = Blank(16, 16, kWhitePixel);
+    {
+        QtCanvas c(image);
+        c.SelectPen(Pen::Solid(3, kBlack));
+        c.MoveTo(3, 3);
+        c.LineTo(9, 3);
+        c.SelectPen(Pen::Solid(5, kBlack));
+        c.MoveTo(5, 11);
+        c.LineTo(5, 11 + 0);  // nothing: a line of no length
+        c.LineTo(9, 11);
+    }
+    EXPECT_EQ(Row(image, 1, kWhitePixel), "................");
+    EXPECT_EQ(Row(image, 2, kWhitePixel), "..#########.....");  // both ends capped
+    EXPECT_EQ(Row(image, 4, kWhitePixel), "..#########.....");
+    EXPECT_EQ(Row(image, 5, kWhitePixel), "................");
+    // Five pixels wide with round ends: the corners of the end squares stay white.
+    EXPECT_EQ(Row(image, 9, kWhitePixel), "....#######.....");
+    EXPECT_EQ(Row(image, 11, kWhitePixel), "...#########....");
+    EXPECT_EQ(Row(image, 13, kWhitePixel), "....#######.....");
+    EXPECT_EQ(Row(image, 14, kWhitePixel), "................");
 }
 
 TEST(QtCanvas, PageMappingScalesEverythingOnTheDevice) {

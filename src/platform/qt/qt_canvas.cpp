@@ -78,7 +78,22 @@ QtCanvas::QtCanvas(QImage& image) {
     raster_ = painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster;
 }
 
-QtCanvas::~QtCanvas() = default;
+QtCanvas::~QtCanvas() {
+    FlushPolyline();
+}
+
+void QtCanvas::FlushPolyline() {
+    if (polyline_.size() >= 2) {
+        painter_->setPen(polylinePen_);
+        painter_->drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+    }
+    polyline_.clear();
+}
+
+void QtCanvas::SetPageMapping(int originX, int originY, int num, int den) {
+    FlushPolyline();
+    Canvas::SetPageMapping(originX, originY, num, den);
+}
 
 int QtCanvas::DeviceWidth() const {
     return painter_->device() ? painter_->device()->width() : 0;
@@ -146,6 +161,7 @@ QPen QtCanvas::MakePen(const Pen& pen) const {
 }
 
 void QtCanvas::SetClipRect(const PageRect& rect) {
+    FlushPolyline();
     Canvas::SetClipRect(rect);
     const QRect device = DeviceRect(rect.Normalised());
     painter_->setClipRect(device);
@@ -154,6 +170,7 @@ void QtCanvas::SetClipRect(const PageRect& rect) {
 }
 
 void QtCanvas::ClearClip() {
+    FlushPolyline();
     Canvas::ClearClip();
     painter_->setClipping(false);
     if (image_)
@@ -179,6 +196,7 @@ void QtCanvas::FillDevice(const QRect& area, Rgb colour) {
 }
 
 void QtCanvas::FillRect(const PageRect& rect, const Brush& brush) {
+    FlushPolyline();
     if (brush.hollow)
         return;
     FillDevice(DeviceRect(rect), brush.colour);
@@ -216,6 +234,7 @@ void QtCanvas::StrokeOutline(const QRect& box, bool ellipse) {
 }
 
 void QtCanvas::Rectangle(const PageRect& rect) {
+    FlushPolyline();
     const QRect box = DeviceRect(rect.Normalised());
     if (!CurrentBrush().hollow)
         FillDevice(box, CurrentBrush().colour);
@@ -223,9 +242,24 @@ void QtCanvas::Rectangle(const PageRect& rect) {
 }
 
 void QtCanvas::Ellipse(const PageRect& rect) {
+    FlushPolyline();
     const QRect box = DeviceRect(rect.Normalised());
     if (box.isEmpty())
         return;
+    const Pen& pen = CurrentPen();
+    const bool thin = PenPixels(pen) == 0 && pen.style != Pen::Style::Dotted;
+    if (image_ && thin && box.width() <= kStampedEllipse && box.height() <= kStampedEllipse) {
+        // Small ellipses, as a graph draws them for every point, are drawn once by the
+        // painter into a mask and then set down pixel by pixel: the same pixels, much faster.
+        const EllipseMask& mask = MaskFor(box.size());
+        if (!CurrentBrush().hollow)
+            for (const QPoint& p : mask.inside)
+                FillDevice(QRect(box.topLeft() + p, QSize(1, 1)), CurrentBrush().colour);
+        if (pen.style == Pen::Style::Solid)
+            for (const QPoint& p : mask.outline)
+                FillDevice(QRect(box.topLeft() + p, QSize(1, 1)), pen.colour);
+        return;
+    }
     if (!CurrentBrush().hollow) {
         painter_->setPen(Qt::NoPen);
         painter_->setBrush(ToQColor(CurrentBrush().colour));
@@ -262,6 +296,39 @@ void WalkLine(QPoint a, QPoint b, F&& f) {
 
 }  // namespace
 
+const QtCanvas::EllipseMask& QtCanvas::MaskFor(QSize size) {
+    const int key = size.width() * 1000 + size.height();
+    auto it = ellipseMasks_.find(key);
+    if (it != ellipseMasks_.end())
+        return it->second;
+    // The fill and the outline drawn as the painter draws them, in two colours.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        const QRect box(0, 0, size.width() - 1, size.height() - 1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::red);
+        p.drawEllipse(box);
+        QPen outline(Qt::green);
+        outline.setWidth(0);
+        outline.setCosmetic(true);
+        p.setPen(outline);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box);
+    }
+    EllipseMask mask;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb v = image.pixel(x, y);
+            if (v == qRgb(0, 255, 0))
+                mask.outline.emplace_back(x, y);
+            if (v == qRgb(255, 0, 0) || v == qRgb(0, 255, 0))
+                mask.inside.emplace_back(x, y);
+        }
+    return ellipseMasks_.emplace(key, std::move(mask)).first->second;
+}
+
 void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
     const Pen& pen = CurrentPen();
     if (pen.style == Pen::Style::Null)
@@ -271,12 +338,26 @@ void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
     if (a == b)
         return;
     const bool dotted = pen.style == Pen::Style::Dotted;
-    if (PenPixels(pen) > 0 || !raster_) {
-        // Wide lines, and every line on paper or in a vector file, go to the painter.
-        painter_->setPen(MakePen(pen));
-        painter_->drawLine(a, b);
+    const int width = PenPixels(pen);
+    if (image_ && width > 0 && width <= 64 && pen.style == Pen::Style::Solid) {
+        FlushPolyline();
+        StampLine(a, b, width, pen.colour);
         return;
     }
+    if (width > 0 || !raster_) {
+        // Wide lines, and every line on paper or in a vector file, go to the painter; lines
+        // that follow on from each other with one pen go as one polyline.
+        const QPen q = MakePen(pen);
+        if (!polyline_.empty() && polyline_.back() == a && q == polylinePen_) {
+            polyline_.push_back(b);
+        } else {
+            FlushPolyline();
+            polylinePen_ = q;
+            polyline_ = {a, b};
+        }
+        return;
+    }
+    FlushPolyline();
     // On pixels the thin line is walked here, so that it leaves out its end point whichever
     // way it runs; a dotted line sets every other pixel.
     const QRect bounds = QRect(a, b).normalized();
@@ -310,12 +391,50 @@ void QtCanvas::DrawLine(PagePoint from, PagePoint to) {
     painter_->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
 }
 
+void QtCanvas::StampLine(QPoint a, QPoint b, int width, Rgb colour) {
+    // A wide line on pixels: a round pen of the line's width set down at every pixel of the
+    // thin line, both ends included, as the painter's round-capped stroke covers them.
+    if (stampWidth_ != width) {
+        stampWidth_ = width;
+        stamp_.clear();
+        const int lo = -width / 2;
+        const int hi = lo + width - 1;
+        const double centre = (lo + hi) / 2.0;
+        const double radius = width / 2.0;
+        for (int dy = lo; dy <= hi; ++dy) {
+            if (width <= 3) {
+                stamp_.push_back({dy, lo, hi});
+                continue;
+            }
+            const double d = dy - centre;
+            const double half = std::sqrt(std::max(0.0, radius * radius - d * d));
+            const int left = static_cast<int>(std::ceil(centre - half - 1e-9));
+            const int right = static_cast<int>(std::floor(centre + half + 1e-9));
+            if (left <= right)
+                stamp_.push_back({dy, left, right});
+        }
+    }
+    auto put = [&](int x, int y) {
+        for (const StampRow& row : stamp_)
+            FillDevice(QRect(x + row.left, y + row.dy, row.right - row.left + 1, 1), colour);
+    };
+    WalkLine(a, b, [&](long long, int x, int y) { put(x, y); });
+    put(b.x(), b.y());
+}
+
 void QtCanvas::TextOut(int x, int y, std::string_view text) {
+    FlushPolyline();
     if (text.empty())
         return;
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QFont font = FontFromSpec(CurrentFont(), MappingScale(), painter_->device());
-    painter_->setFont(font);
+    // Many texts in a row share a font (the axis numbers, or "*" for every point).
+    if (!fontCached_ || fontSpec_ != CurrentFont() || fontScale_ != MappingScale()) {
+        font_ = FontFromSpec(CurrentFont(), MappingScale(), painter_->device());
+        fontSpec_ = CurrentFont();
+        fontScale_ = MappingScale();
+        fontCached_ = true;
+    }
+    painter_->setFont(font_);
     const QFontMetrics fm = painter_->fontMetrics();
     const int advance = fm.horizontalAdvance(s);
     int dx = 0;
@@ -342,6 +461,7 @@ void QtCanvas::TextOut(int x, int y, std::string_view text) {
 }
 
 void QtCanvas::DrawFocusRect(const PageRect& rect) {
+    FlushPolyline();
     const QRect box = DeviceRect(rect.Normalised());
     if (box.isEmpty())
         return;

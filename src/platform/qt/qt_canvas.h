@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -32,6 +33,7 @@ class QtCanvas : public Canvas {
     int DpiX() const override;
     int DpiY() const override;
 
+    void SetPageMapping(int originX, int originY, int num, int den = 1) override;
     void SetClipRect(const PageRect& rect) override;
     void ClearClip() override;
     void Rectangle(const PageRect& rect) override;
@@ -54,6 +56,8 @@ class QtCanvas : public Canvas {
     QPen MakePen(const Pen& pen) const;
     void FillDevice(const QRect& area, Rgb colour);
     void StrokeOutline(const QRect& box, bool ellipse);
+    void FlushPolyline();
+    void StampLine(QPoint a, QPoint b, int width, Rgb colour);
 
     std::optional<QPainter> ownPainter_;
     QPainter* painter_ = nullptr;
@@ -63,6 +67,27 @@ class QtCanvas : public Canvas {
     bool printer_ = false;
     bool raster_ = false;  // drawing on pixels rather than paper or a vector file
     std::vector<QPoint> linePixels_;
+    // Joined lines waiting to be drawn in one call.
+    std::vector<QPoint> polyline_;
+    QPen polylinePen_;
+    struct StampRow {
+        int dy;
+        int left;
+        int right;
+    };
+    std::vector<StampRow> stamp_;  // the rows of the round pen of stampWidth_ pixels
+    int stampWidth_ = 0;
+    static constexpr int kStampedEllipse = 64;
+    struct EllipseMask {
+        std::vector<QPoint> inside;   // what the brush covers
+        std::vector<QPoint> outline;  // what the thin pen covers
+    };
+    const EllipseMask& MaskFor(QSize size);
+    std::unordered_map<int, EllipseMask> ellipseMasks_;
+    bool fontCached_ = false;
+    FontSpec fontSpec_;
+    double fontScale_ = 1.0;
+    QFont font_;
     QRect deviceClip_;  // for the direct writes: the image, within the clip
 };
 
