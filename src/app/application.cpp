@@ -49,6 +49,7 @@ CQelApp::~CQelApp() {
     delete mainFrame_;
     mainFrame_ = nullptr;
     Ui().SetMainWindow(nullptr);
+    Ui().SetStatusSink(nullptr);
 }
 
 CMainFrame* CQelApp::MainWnd() const {
@@ -134,15 +135,10 @@ void CQelApp::RegisterCommands() {
             mainFrame_->close();
     });
     OnCommand(cmd::kGeneralSettings, [this] { OnGeneralSettings(); });
-    const auto twoLightCurves = [this](CmdUi& ui) { ui.Enable(LightCurveCount() >= 2); };
-    OnCommandUi(cmd::kAccumulateSeries, [this, twoLightCurves](CmdUi& ui) {
-        twoLightCurves(ui);
-        ui.enabled = ui.enabled && HandlesCommand(cmd::kAccumulateSeries);
-    });
-    OnCommandUi(cmd::kConditionalMean, [this, twoLightCurves](CmdUi& ui) {
-        twoLightCurves(ui);
-        ui.enabled = ui.enabled && HandlesCommand(cmd::kConditionalMean);
-    });
+    // They combine light curves: at least two must be open (and their work be here).
+    for (const int id : {cmd::kAccumulateSeries, cmd::kConditionalMean})
+        OnCommandUi(
+            id, [this, id](CmdUi& ui) { ui.Enable(LightCurveCount() >= 2 && HandlesCommand(id)); });
     for (int i = 0; i < RecentFiles().Size(); ++i) {
         OnCommand(
             cmd::kFileMruFirst + i,

@@ -200,22 +200,9 @@ void CMainFrame::RegisterCommands() {
     OnCommand(
         cmd::kWindowCascade, [this] { MdiArea()->cascadeSubWindows(); }, hasActive);
     OnCommand(
-        cmd::kWindowTileHorz, [this] { MdiArea()->tileSubWindows(); }, hasActive);
+        cmd::kWindowTileHorz, [this] { Tile(true); }, hasActive);
     OnCommand(
-        cmd::kWindowTileVert,
-        [this] {
-            // Side by side: equal columns over the whole height.
-            const std::vector<ChildFrame*> children = Children();
-            const QRect area = MdiArea()->viewport()->rect();
-            const int n = static_cast<int>(children.size());
-            for (int i = 0; i < n; ++i) {
-                children[i]->showNormal();
-                const int x0 = area.width() * i / n;
-                const int x1 = area.width() * (i + 1) / n;
-                children[i]->setGeometry(x0, 0, x1 - x0, area.height());
-            }
-        },
-        hasActive);
+        cmd::kWindowTileVert, [this] { Tile(false); }, hasActive);
     OnCommand(
         cmd::kWindowArrange,
         [this] {
@@ -234,6 +221,25 @@ void CMainFrame::RegisterCommands() {
     OnCommand(
         cmd::kViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](CmdUi& ui) { ui.SetCheck(statusBar()->isVisible()); });
+}
+
+void CMainFrame::Tile(bool rows) {
+    // Horizontal tiles are rows one above another, vertical ones columns side by side.
+    const std::vector<ChildFrame*> children = Children();
+    const QRect area = MdiArea()->viewport()->rect();
+    const int n = static_cast<int>(children.size());
+    for (int i = 0; i < n; ++i) {
+        children[i]->showNormal();
+        if (rows) {
+            const int y0 = area.height() * i / n;
+            const int y1 = area.height() * (i + 1) / n;
+            children[i]->setGeometry(0, y0, area.width(), y1 - y0);
+        } else {
+            const int x0 = area.width() * i / n;
+            const int x1 = area.width() * (i + 1) / n;
+            children[i]->setGeometry(x0, 0, x1 - x0, area.height());
+        }
+    }
 }
 
 void CMainFrame::UpdateMenuForChildren(int count) {
@@ -261,7 +267,8 @@ QString CMainFrame::StatusText() const {
 WindowPlacement CMainFrame::CurrentPlacement() const {
     WindowPlacement p;
     const Qt::WindowStates state = windowState();
-    p.flags = state & Qt::WindowMaximized ? 2u : 0u;
+    // Maximised at this moment; a minimised window is not, whatever it returns to.
+    p.flags = (state & Qt::WindowMaximized) && !(state & Qt::WindowMinimized) ? 2u : 0u;
     p.showCommand = state & Qt::WindowMinimized   ? kShowMinimized
                     : state & Qt::WindowMaximized ? kShowMaximized
                                                   : kShowNormal;
@@ -339,7 +346,7 @@ void CMainFrame::RestorePlacement(int startShowCommand) {
 }
 
 void CMainFrame::ShowStartupPicture() {
-    if (picture_)
+    if (picture_ && !picture_->IsFinished())
         return;
     picture_ = new StartupPicture(this);
     picture_->show();

@@ -43,6 +43,7 @@ class StartupPicture : public QWidget {
     ~StartupPicture() override;
     // Closes it at once, as the timer does.
     void Dismiss();
+    bool IsFinished() const { return finished_; }
 
   signals:
     void Closed();
@@ -97,6 +98,7 @@ class CMainFrame : public MdiFrame {
     void CreateStatusBar();
     void RegisterCommands();
     void UpdateMenuForChildren(int count);
+    void Tile(bool rows);
 
     CQelApp& app_;
     QToolBar* toolBar_ = nullptr;
