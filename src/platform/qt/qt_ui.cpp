@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -118,8 +119,17 @@ FileDialogResult QtUi::RunFileDialog(const FileDialogRequest& request) {
         filters << f.description + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     dialog.setNameFilters(filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
-        dialog.selectNameFilter(filters[request.selectedFilter]);
+    // With the details hidden, selectNameFilter looks for the patterns among the descriptions
+    // and finds nothing; the filter list itself is chosen from, as a person does.
+    auto* filterList = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (request.selectedFilter > 0 && request.selectedFilter < filters.size()) {
+        if (filterList) {
+            filterList->setCurrentIndex(request.selectedFilter);
+            emit filterList->activated(request.selectedFilter);
+        } else {
+            dialog.selectNameFilter(filters[request.selectedFilter]);
+        }
+    }
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
@@ -128,7 +138,8 @@ FileDialogResult QtUi::RunFileDialog(const FileDialogRequest& request) {
     FileDialogResult result;
     result.accepted = ExecDialog(dialog) == QDialog::Accepted;
     result.selectedFilter =
-        std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+        std::max(0, filterList ? filterList->currentIndex()
+                               : static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
     if (result.accepted)
         result.files = dialog.selectedFiles();
     if (result.files.isEmpty())
