@@ -103,7 +103,8 @@ class ObsSeries {
     double smallest_ = 1.0e10;
 };
 
-// Total order on times (NaN last), so a sort never misbehaves on what a file may hold.
+// Total order on times (IEEE totalOrder: -0 before +0, a NaN last, or first when its sign is
+// set as "-nan" reads), so a sort never misbehaves on what a file may hold.
 bool TimeLess(double a, double b);
 
 }  // namespace qel
