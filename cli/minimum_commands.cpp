@@ -1,7 +1,7 @@
 // qel-batch commands on eclipse minima: one timing, the search night by night, and the O-C.
-#include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "analysis/minima_file.h"
 #include "analysis/minima_search.h"

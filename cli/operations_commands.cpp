@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 #include "analysis/phase.h"
 #include "analysis/series_combine.h"
