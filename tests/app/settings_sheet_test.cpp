@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/settings_sheet.h"
 #include "resources/command_ids.h"
@@ -42,7 +43,8 @@ TEST_F(ShellTest, TheExtensionPageCreatesUpdatesAndDeletesEvenWhenCancelled) {
         tabs->setCurrentIndex(1);
         atStart = Lines(d);
         EXPECT_TRUE(Edit(d, "1067")->text().isEmpty());
-        EXPECT_EQ(Edit(d, "1068")->maxLength(), 3);
+        QTest::keyClicks(Edit(d, "1068"), QStringLiteral("abcd"));
+        EXPECT_EQ(Edit(d, "1068")->text(), QStringLiteral("abc"));  // three characters at most
         Edit(d, "1067")->setText(QStringLiteral("Visual"));
         Edit(d, "1068")->setText(QStringLiteral("vis"));
         Click(d, "1069");

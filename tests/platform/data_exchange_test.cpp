@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "platform/qt/scripted_qt_ui.h"
@@ -111,6 +112,31 @@ TEST(FieldExchange, ARefusedFieldKeepsTheDialogOpenWithTheFocusOnIt) {
     EXPECT_FALSE(dialog.UpdateData(true));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Please enter a number.");
+}
+
+TEST(FieldExchange, ALimitedTextShowsALongerValueWholeAndRefusesItWhenRead) {
+    ScriptedQtUi ui;
+    QLineEdit edit;
+    std::string extension = "jpeg";  // longer than the field, as a profile may hold it
+    DataExchange show(ui, false);
+    show.Field(&edit, extension, 3);
+    EXPECT_EQ(edit.text(), QStringLiteral("jpeg"));
+
+    DataExchange read(ui, true);
+    read.Field(&edit, extension, 3);
+    EXPECT_TRUE(read.Failed());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Please enter no more than 3 characters.");
+    EXPECT_EQ(extension, "jpeg");
+
+    // Typing stops at the limit.
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("tiff"));
+    EXPECT_EQ(edit.text(), QStringLiteral("tif"));
+    DataExchange again(ui, true);
+    again.Field(&edit, extension, 3);
+    EXPECT_FALSE(again.Failed());
+    EXPECT_EQ(extension, "tif");
 }
 
 }  // namespace

@@ -7,11 +7,26 @@
 #include <cstdlib>
 
 #include <QLineEdit>
+#include <QValidator>
 
 #include "platform/cformat.h"
 
 namespace qel {
 namespace {
+
+// Takes no more typed characters than the field holds, but, unlike the edit's own length limit,
+// leaves a longer text that the program puts there whole: what is shown is what was stored,
+// and reading it back refuses it instead of cutting it without a word.
+class MaxCharsValidator : public QValidator {
+  public:
+    MaxCharsValidator(int maxChars, QObject* parent) : QValidator(parent), maxChars_(maxChars) {}
+    State validate(QString& input, int&) const override {
+        return input.size() <= maxChars_ ? Acceptable : Invalid;
+    }
+
+  private:
+    int maxChars_;
+};
 
 const char* SkipBlanks(const char* p) {
     while (*p == ' ' || *p == '\t')
@@ -115,8 +130,8 @@ void DataExchange::Field(QLineEdit* edit, std::string& text, int maxChars) {
     if (failed_)
         return;
     if (!save_) {
-        if (maxChars > 0)
-            edit->setMaxLength(maxChars);
+        if (maxChars > 0 && !edit->validator())
+            edit->setValidator(new MaxCharsValidator(maxChars, edit));
         edit->setText(QString::fromStdString(text));
         return;
     }
