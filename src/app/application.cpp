@@ -189,10 +189,10 @@ bool CQelApp::ChooseFile(bool open, QStringList& files) {
     }
     request.filters.push_back({QStringLiteral("Todos los Archivos (*.*)"), {QStringLiteral("*")}});
     request.directory = QString::fromStdString(settings_.directorioInicial);
-    // The profile counts filters from 1; 0 means the first.
-    request.selectedFilter = std::max(0, extensions_.lastExtension - 1);
-    if (request.selectedFilter >= static_cast<int>(request.filters.size()))
-        request.selectedFilter = 0;
+    // The profile counts filters from 1; 0, or a number that no filter has, means the first.
+    const int last = extensions_.lastExtension;
+    request.selectedFilter =
+        last >= 1 && last <= static_cast<int>(request.filters.size()) ? last - 1 : 0;
     const FileDialogResult result = Ui().ChooseFiles(request);
     extensions_.lastExtension = result.selectedFilter + 1;
     if (!result.accepted)

@@ -291,9 +291,14 @@ namespace {
 // The restored rectangle, moved onto a screen when no screen shows enough of it (a monitor
 // that is no longer there must not hide the program).
 QRect VisibleRect(const WindowPlacement& p) {
-    QRect r(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    if (r.width() < 100 || r.height() < 50)
+    // A damaged text may hold any numbers: nothing beyond what a desktop can hold is used.
+    constexpr long long kFar = 1 << 24;
+    const long long width = static_cast<long long>(p.right) - p.left;
+    const long long height = static_cast<long long>(p.bottom) - p.top;
+    if (width < 100 || height < 50 || width > kFar || height > kFar || p.left < -kFar ||
+        p.left > kFar || p.top < -kFar || p.top > kFar)
         return {};
+    QRect r(p.left, p.top, static_cast<int>(width), static_cast<int>(height));
     for (const QScreen* s : QGuiApplication::screens()) {
         const QRect shown = s->availableGeometry().intersected(r);
         if (shown.width() >= 50 && shown.height() >= 30)

@@ -61,6 +61,14 @@ TEST_F(ShellTest, APlacementOffEveryScreenIsBroughtBack) {
     Start("[General]\nWindowPos=0,1,-1,-1,-1,-1,30000,30000,30640,30400\n");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.intersects(Frame().geometry()));
+    // A damaged text with the extreme numbers: the window still opens, where it can be seen.
+    Stop();
+    test::WriteFile(profilePath,
+                    "[General]\nWindowPos=0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,"
+                    "2147483647\n");
+    Start();
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(screen.intersects(Frame().geometry()));
 }
 
 TEST_F(ShellTest, TheCloseRequestWritesThePlacementEvenWhenCancelled) {

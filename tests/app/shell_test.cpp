@@ -136,6 +136,15 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     Stop();
     EXPECT_NE(ProfileText().find("UltimaExtension=3"), std::string::npos);
     EXPECT_NE(ProfileText().find("DirectorioInicial=" + dir.Path().string()), std::string::npos);
+
+    // A damaged filter number selects the first filter.
+    for (const char* last : {"-2147483648", "2147483647", "4"}) {
+        Stop();
+        test::WriteFile(profilePath, std::string("[Extensiones]\nUltimaExtension=") + last + "\n");
+        Start();
+        Frame().RouteCommand(cmd::kFileOpen);
+        EXPECT_EQ(ui.fileRequests.back().selectedFilter, 0) << last;
+    }
 }
 
 TEST_F(ShellTest, TheCommandLineIsOneFileNameAndLeavesTheStartFolder) {
