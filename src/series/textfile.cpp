@@ -301,9 +301,14 @@ void ReadObservationBytes(std::string_view bytes, ObsSeries& series, double& ori
 }
 
 bool ReadObservations(const std::string& path, ObsSeries& series, double& origin, UiServices& ui) {
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking while opening: a named pipe nobody writes to would otherwise hold the
+    // program at the open for ever. Only files and pipes are read; a device (an endless
+    // /dev/zero, a terminal) is no file of observations.
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
-    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) ||
+        ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) {
         ui.Stop(kOpenFailedMessage);
         return false;
     }

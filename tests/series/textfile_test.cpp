@@ -2,6 +2,7 @@
 #include "series/textfile.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -454,15 +455,29 @@ TEST(TextFile, FailuresAreReported) {
     double origin = 0.0;
     EXPECT_FALSE(ReadObservations(dir.File("missing.djm"), s, origin, ui));
     EXPECT_FALSE(ReadObservations(dir.Path().string(), s, origin, ui));
+    EXPECT_FALSE(ReadObservations("/dev/zero", s, origin, ui));  // a device, endless
     const std::vector<ObsPoint> points = {{1.0, 2.0f, 0}};
     EXPECT_FALSE(WriteObservations(dir.File("no/such/folder.djm"), points, ui));
-    ASSERT_EQ(ui.messages.size(), 3u);
+    ASSERT_EQ(ui.messages.size(), 4u);
     for (const auto& m : ui.messages) {
         EXPECT_EQ(m.text, kOpenFailedMessage);
         EXPECT_EQ(m.icon, UiServices::Icon::Stop);
     }
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_FALSE(ui.waitUnbalanced);
+}
+
+TEST(TextFile, ANamedPipeNobodyWritesToReadsAsEmptyAtOnce) {
+    TempDir dir;
+    const std::string pipe = dir.File("pipe.djm");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ScriptedUi ui;
+    ObsSeries s;
+    double origin = 0.0;
+    // An open that waited for a writer would never come back.
+    EXPECT_TRUE(ReadObservations(pipe, s, origin, ui));
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST(TextFile, SaveFailingHalfWayKeepsTheOldFile) {
