@@ -132,8 +132,10 @@ int Plot(const Args& args, Context& context) {
         QPainter painter;
         if (painter.begin(&svg)) {
             painter.fillRect(QRect(0, 0, width, height), Qt::white);
-            QtCanvas canvas(painter, false);
-            PaintPage(graph, canvas, scale);
+            {
+                QtCanvas canvas(painter, false);
+                PaintPage(graph, canvas, scale);
+            }
             written = painter.end();
         }
     } else {
@@ -145,8 +147,10 @@ int Plot(const Args& args, Context& context) {
         pdf.setTitle(QString::fromStdString(input));
         QPainter painter;
         if (painter.begin(&pdf)) {
-            QtCanvas canvas(painter, false);
-            PaintPage(graph, canvas, scale);
+            {
+                QtCanvas canvas(painter, false);
+                PaintPage(graph, canvas, scale);
+            }
             written = painter.end();
         }
     }

@@ -433,6 +433,24 @@ TEST_F(TmViewTest, PrintsToAPdfFileAndPreviews) {
     EXPECT_TRUE(painted);
 }
 
+TEST_F(TmViewTest, APrintedJoinedCurveReachesThePaper) {
+    Start("[TM]\nCurva=1\n");
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->Curva);
+    // A sheet of 2400 by 3300 device pixels: k = 5, page (0, 0) at (110, 890).
+    QImage sheet(2400, 3300, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    v->PrintOn(sheet);
+    // Halfway between the first two points the line, 10 device pixels wide, is on paper.
+    const int x = v->PageX((v->points[0].x + v->points[1].x) / 2.0);
+    const int y = v->PageY((v->points[0].y + v->points[1].y) / 2.0f);
+    int ink = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+        ink += sheet.pixel(110 + 5 * x + 2, 890 + 5 * y + dy) == qRgb(0, 0, 0);
+    EXPECT_GE(ink, 8);
+}
+
 TEST_F(TmViewTest, SavingTheStyleWritesTheTimeMagnitudeSection) {
     Start();
     CTMView* v = Open(TwoNights());

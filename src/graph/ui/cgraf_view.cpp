@@ -112,16 +112,6 @@ bool CGrafView::WriteSeries(const std::string& path, UiServices& ui) {
     return WriteGraphPoints(path, std::span(points.data(), static_cast<size_t>(pointCount)), ui);
 }
 
-void CGrafView::ShowPointInfo(int index) {
-    if (index < 0 || index >= pointCount)
-        return;
-    const GraphPoint& p = points[index];
-    host_.Ui().CaptionedMessage(Format("Coordenada X:\t%lf\n", p.x) +
-                                    Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
-                                "Datos Punto", UiServices::Icon::Information,
-                                UiServices::Buttons::Ok);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Layout, frame and caption
 
@@ -416,12 +406,15 @@ void CGrafView::OnDeleteMarked() {
     Doc().RemoveMarked(marked);
 }
 
-void CGrafView::PrintOn(QPrinter& printer) {
+void CGrafView::PrintOn(QPaintDevice& page) {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&page))
         return;
-    QtCanvas canvas(painter, true);
-    Print(canvas);
+    {
+        // The canvas draws what it still holds when it goes, so it goes before the painter ends.
+        QtCanvas canvas(painter, true);
+        Print(canvas);
+    }
     painter.end();
 }
 

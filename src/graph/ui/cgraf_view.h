@@ -13,7 +13,7 @@
 #include "platform/qt/doc_view.h"
 #include "series/documents.h"
 
-class QPrinter;
+class QPaintDevice;
 
 namespace qel {
 
@@ -31,7 +31,6 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
     bool WritesViewSeries() const override { return true; }
     bool WriteSeries(const std::string& path, UiServices& ui) override;
 
-    void ShowPointInfo(int index) override;
     void UpdateLayout() override;
     void UpdateCaption() override;
     void InvalidateGraph(bool erase) override;
@@ -61,8 +60,9 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
     void OnDeleteMarked();
     void OnFilePrint();
     void OnFilePrintPreview();
-    // Paints the graph on a printer's page, scaled and centred.
-    void PrintOn(QPrinter& printer);
+    // Paints the graph on a printer's page (or any device standing for one), scaled, centred
+    // and not clipped.
+    void PrintOn(QPaintDevice& page);
 
     // The graph as the window shows it, page from the scroll offset: for tests and export.
     QImage RenderClient();

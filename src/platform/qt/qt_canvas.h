@@ -19,7 +19,8 @@ QColor ToQColor(Rgb colour);
 class QtCanvas : public Canvas {
   public:
     // Draws with a painter that is already active on its device; the painter's transform at
-    // this moment is the device's (a widget's scroll offset, for example).
+    // this moment is the device's (a widget's scroll offset, for example). Joined lines are
+    // drawn as they end or when the canvas goes, so it must go before the painter ends.
     QtCanvas(QPainter& painter, bool printer);
     // Draws into an image with a painter of its own, writing fills straight into the pixels.
     explicit QtCanvas(QImage& image);
