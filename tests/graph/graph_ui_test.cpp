@@ -1,6 +1,7 @@
 // The figure list and the limits dialog, built without a window around them.
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -60,6 +61,12 @@ TEST(LimitsDialog, HistoryLinesChoiceAndTyping) {
     std::vector<IntervalRecord> history = {{1.0, 3.5}, {2.0, 2.25}};
     LimitsDialog dialog(ui, 0.5, 4.0, 2, history);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Límites del Eje X"));
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Historia"), QStringLiteral("Máximo:"),
+                                   QStringLiteral("Mínimo:")}));
     EXPECT_EQ(dialog.MinimumEdit()->text(), QStringLiteral("0.5"));
     ASSERT_EQ(dialog.HistoryList()->count(), 2);
     EXPECT_EQ(dialog.HistoryList()->item(1)->text(), QStringLiteral("[2.00\t2.25]\t0.25"));

@@ -42,8 +42,8 @@ LimitsDialog::LimitsDialog(UiServices& ui, double min, double max, int decimals,
     list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 48);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Mínimo:"), minEdit_);
-    form->addRow(QStringLiteral("M&áximo:"), maxEdit_);
+    form->addRow(QStringLiteral("Mínimo:"), minEdit_);
+    form->addRow(QStringLiteral("Máximo:"), maxEdit_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
