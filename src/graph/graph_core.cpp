@@ -41,9 +41,12 @@ std::string FormatValue(const std::string& format, double value) {
 #pragma GCC diagnostic pop
 }
 
-// The number of divisions an axis draws, or 0 when the step and count make no sense.
-int DivisionCount(double count, float step) {
-    if (!(std::isfinite(step) && step > 0.0f) || !(count >= 1.0 && count <= kMaxDivisions))
+// The number of divisions an axis draws, or 0 when the step and count make no sense. A step
+// fixed by the count is negative when the limits run the other way, which the mapping turns
+// round as it does for the points; an interval must be positive.
+int DivisionCount(double count, float step, bool byNumber) {
+    const bool usable = byNumber ? step != 0.0f : step > 0.0f;
+    if (!(std::isfinite(step) && usable) || !(count >= 1.0 && count <= kMaxDivisions))
         return 0;
     return static_cast<int>(count);
 }
@@ -445,7 +448,7 @@ void GraphCore::DrawHorizontalDivisions(Canvas& c) {
         step = X.DisDiv;
         count = std::trunc(std::floor((X.max - X.min) / step)) + 1.0;
     }
-    const int n = DivisionCount(count, step);
+    const int n = DivisionCount(count, step, X.DPorNumero);
     c.SetTextAlign(TextAlign::CentreTop());
     const std::string format = DecimalFormat("%%.%df", X.NumDec);
     const int longTick = Trunc(std::floor(1.5 * X.TamDiv));
@@ -483,7 +486,7 @@ void GraphCore::DrawVerticalDivisions(Canvas& c) {
         count = std::trunc(std::floor((Y.max - Y.min) / step)) + 2.0;
     }
     // In number mode fewer than three divisions leave no interval between the two ends.
-    const int n = Y.DPorNumero && Y.NumDiv <= 2 ? 0 : DivisionCount(count, step);
+    const int n = Y.DPorNumero && Y.NumDiv <= 2 ? 0 : DivisionCount(count, step, Y.DPorNumero);
     const std::string format = DecimalFormat("%%.%df", Y.NumDec);
     const int longTick = Trunc(std::floor(1.5 * Y.TamDiv));
     const double low = Y.Diferencias ? 0.0 : Y.min;
@@ -722,9 +725,9 @@ void GraphCore::ShowPointInfo(int index) {
     if (!ui_ || index < 0 || index >= pointCount)
         return;
     const GraphPoint& p = points[index];
-    ui_->Message(Format("Coordenada X:\t%lf\n", p.x) +
-                     Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
-                 UiServices::Icon::Information);
+    ui_->CaptionedMessage(Format("Coordenada X:\t%lf\n", p.x) +
+                              Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
+                          "Datos Punto", UiServices::Icon::Information);
 }
 
 void GraphCore::SelectPointsInRect(const PageRect& rect) {

@@ -285,6 +285,25 @@ TEST(Axes, VerticalDivisionsAndTheirTwoNumbers) {
                                                                 "Text 20,231 left-top \"2.000\""}));
 }
 
+TEST(Axes, LimitsThatRunTheOtherWayKeepTheirDivisions) {
+    // Fixed vertical limits from 12 down to 10 turn the axis round; the divisions follow.
+    GraphStyle style("TM");
+    style.EscAutoY = false;
+    style.MinY = 12.0;
+    style.MaxY = 10.0;
+    style.DiferenciasY = false;
+    GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
+    ASSERT_TRUE(f.graph.Representable());
+    EXPECT_EQ(f.graph.PageY(12.0), 53);
+    RecordingCanvas c;
+    f.graph.DrawAxes(c);
+    for (int ty : {53, 97, 142, 187, 232})
+        EXPECT_EQ(c.Occurrences("MoveTo 18," + std::to_string(ty)), 1) << ty;
+    EXPECT_EQ(c.Matching("Text 20,"),
+              (std::vector<std::string>{"Text 20,54 left-bottom \"12.000\"",
+                                        "Text 20,231 left-top \"10.000\""}));
+}
+
 TEST(Axes, DivisionsThatMakeNoSenseDrawNoTicksOnThatAxis) {
     struct Case {
         const char* what;
@@ -577,6 +596,7 @@ TEST(Identify, EveryPointStrictlyCloserThanTheDistance) {
     EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t0.000000\nCoordenada Y:\t10.000000\n");
     EXPECT_EQ(ui.messages[1].text, "Coordenada X:\t2.000000\nCoordenada Y:\t10.000000\n");
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Information);
+    EXPECT_EQ(ui.messages[0].caption, "Datos Punto");
     ui.messages.clear();
     f.graph.IdentifyPoints({25, 53}, 3.0f);  // exactly 3 from (22, 53)
     EXPECT_TRUE(ui.messages.empty());
