@@ -1,6 +1,8 @@
 // The main frame, the document-window frame and the start-up picture.
 #include "app/frames.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -225,8 +227,17 @@ void CMainFrame::RegisterCommands() {
 
 void CMainFrame::Tile(bool rows) {
     // Horizontal tiles are rows one above another, vertical ones columns side by side.
-    const std::vector<ChildFrame*> children = Children();
-    const QRect area = MdiArea()->viewport()->rect();
+    // Minimised windows stay as they are, in a row along the bottom that the tiles leave free.
+    std::vector<ChildFrame*> children;
+    int iconRow = 0;
+    for (ChildFrame* child : Children()) {
+        if (child->isMinimized())
+            iconRow = std::max(iconRow, child->height());
+        else
+            children.push_back(child);
+    }
+    QRect area = MdiArea()->viewport()->rect();
+    area.setHeight(std::max(1, area.height() - iconRow));
     const int n = static_cast<int>(children.size());
     for (int i = 0; i < n; ++i) {
         children[i]->showNormal();

@@ -1,7 +1,10 @@
 // The main frame: placement, the maximised-children flag, "Cerrar &Todas", the enabling by the
 // number of windows, the menus and toolbar, and the start-up picture.
+#include <algorithm>
+
 #include <QDialog>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -115,6 +118,36 @@ TEST_F(ShellTest, CloseAllKeepsOnlyTheWindowWhoseQuestionWasCancelled) {
     EXPECT_EQ(ui.messages[0].text, "Save Changes to " + b->PathName() + "?");
     ASSERT_EQ(Frame().ChildCount(), 1);
     EXPECT_EQ(&Frame().ActiveView()->GetDocument(), b);
+}
+
+TEST_F(ShellTest, TilingLeavesMinimisedWindowsAlone) {
+    Start();
+    for (const char* name : {"a.djm", "b.djm", "c.djm"})
+        app->OpenDocumentFile(Data(name, "1 1\n"));
+    const std::vector<ChildFrame*> children = Frame().Children();  // c, b, a
+    children[0]->showMinimized();
+    QApplication::processEvents();
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    for (const int id : {cmd::kWindowTileHorz, cmd::kWindowTileVert}) {
+        ASSERT_TRUE(Frame().RouteCommand(id));
+        QApplication::processEvents();
+        EXPECT_TRUE(children[0]->isMinimized()) << id;
+        const QRect b = children[1]->geometry();
+        const QRect a = children[2]->geometry();
+        // (A graph window then shrinks its frame to its page, so only the places are fixed.)
+        EXPECT_FALSE(a.intersects(b)) << id;
+        if (id == cmd::kWindowTileHorz) {  // rows, one above the other
+            EXPECT_EQ(a.x(), 0);
+            EXPECT_EQ(b.x(), 0);
+            EXPECT_NE(a.y(), b.y());
+        } else {  // columns, side by side
+            EXPECT_EQ(a.y(), 0);
+            EXPECT_EQ(b.y(), 0);
+            EXPECT_NE(a.x(), b.x());
+        }
+        // The row of minimised windows at the bottom stays free.
+        EXPECT_LE(std::max(a.bottom(), b.bottom()), area.height() - children[0]->height()) << id;
+    }
 }
 
 TEST_F(ShellTest, CommandsAreEnabledByTheNumbersOfWindowsAndDocuments) {
