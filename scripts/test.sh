@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
-files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench cli -name '*.cpp' -o -name '*.h')
+files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench cli resources -name '*.cpp' -o -name '*.h')
 # shellcheck disable=SC2086
 clang-format --dry-run --Werror $files
 
