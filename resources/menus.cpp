@@ -123,7 +123,7 @@ constexpr MenuItem kDocMenu[] = {
     {0, "&Tratar", kDocTreat},
     {0, "&Herramientas", kDocTools},
     {0, "A&nálisis", kAnalysisPlaceholder},
-    {0, "Ve&ntana", kDocWindow},
+    {0, "V&entana", kDocWindow},
     {0, "A&yuda", kHelp},
 };
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -206,9 +208,14 @@ TEST_F(ShellTest, TheDocumentMenuReplacesTheMainMenuWhileWindowsExist) {
     QApplication::processEvents();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Visualizar"),
                                      QStringLiteral("&Tratar"), QStringLiteral("&Herramientas"),
-                                     QStringLiteral("A&nálisis"), QStringLiteral("Ve&ntana"),
+                                     QStringLiteral("A&nálisis"), QStringLiteral("V&entana"),
                                      QStringLiteral("A&yuda")}));
     EXPECT_FALSE(Frame().menuBar()->actions()[4]->isEnabled());  // greyed placeholder
+    // Every menu of the bar has a key of its own (Alt and the letter opens it).
+    QSet<QKeySequence> keys;
+    for (QAction* a : Frame().menuBar()->actions())
+        keys.insert(QKeySequence::mnemonic(a->text()));
+    EXPECT_EQ(keys.size(), Frame().menuBar()->actions().size());
     QMenu* file = Frame().MenuBarPopup(0);
     emit file->aboutToShow();
     QStringList items;
