@@ -412,8 +412,15 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     activateWindow();
-    for (const std::string& f : files)
-        app_.OpenDocumentFile(f);
+    // Opened once the drop is over, as the desktop hands dropped files over: a message about a
+    // file that cannot be read must not hold the drag of the program the files came from.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            for (const std::string& f : files)
+                app_.OpenDocumentFile(f);
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::OnActiveChildChanged() {

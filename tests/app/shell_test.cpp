@@ -172,6 +172,10 @@ TEST_F(ShellTest, DroppedFilesOpenOneWindowEach) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Frame(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // Opened after the drop has been answered, so a message does not hold the drag.
+    EXPECT_EQ(Frame().ChildCount(), 0);
+    QApplication::processEvents();
     EXPECT_EQ(Frame().ChildCount(), 2);
     EXPECT_EQ(app->Documents().size(), 2u);
 }
