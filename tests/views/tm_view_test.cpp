@@ -542,6 +542,15 @@ TEST_F(TmViewTest, TheFrameFitsThePageAndScrollsAPageLargerThanTheArea) {
     EXPECT_EQ(shown.pixel(7, 100), qRgb(255, 255, 255));
 }
 
+TEST_F(TmViewTest, AFileNamedAtStartUpOpensFittedToItsPage) {
+    // Opened before the main window is first shown, as a file named on the command line is.
+    Start("", {QString::fromStdString(TwoNights())});
+    auto* v = dynamic_cast<CTMView*>(Frame().ActiveView());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->viewport()->size(), QSize(436, 304));
+    EXPECT_LE(v->Frame()->geometry().bottom() + 1, Frame().MdiArea()->viewport()->height());
+}
+
 TEST_F(TmViewTest, AnEnlargedFrameShrinksBackToThePage) {
     Start();
     CTMView* v = Open(TwoNights());

@@ -135,6 +135,12 @@ void CGrafView::FitFrame(bool shrinkOnly) {
     ChildFrame* frame = Frame();
     if (!frame || fitting_ || frame->isMaximized() || frame->isMinimized())
         return;
+    if (frame->mdiArea() && !frame->mdiArea()->isVisible()) {
+        // The document area has no size of its own until the main window is first shown (a
+        // file named at start-up opens before that): the frame is fitted when it shows.
+        fitOnShow_ = true;
+        return;
+    }
     fitting_ = true;
     // The frame's own hint is the page with the frame's borders and caption around it.
     QSize wanted = frame->sizeHint();
@@ -156,9 +162,7 @@ void CGrafView::FitFrame(bool shrinkOnly) {
     fitting_ = false;
 }
 
-void CGrafView::UpdateLayout() {
-    ComputeLayout();
-    UpdateScrollRange();
+void CGrafView::FitFrameToPage() {
     const PageSize page = ComputePageSize();
     bool shrinkOnly = true;
     if (ChildFrame* frame = Frame(); frame && frame->mdiArea()) {
@@ -166,6 +170,12 @@ void CGrafView::UpdateLayout() {
         shrinkOnly = !(area.width() > page.width && area.height() > page.height);
     }
     FitFrame(shrinkOnly);
+}
+
+void CGrafView::UpdateLayout() {
+    ComputeLayout();
+    UpdateScrollRange();
+    FitFrameToPage();
     UpdateScrollRange();
     InvalidateGraph(true);
 }
@@ -281,6 +291,15 @@ void CGrafView::paintEvent(QPaintEvent*) {
         const PagePoint origin = ClientToPage({0, 0});
         canvas.SetPageMapping(-origin.x, -origin.y, 1);
         canvas.DrawFocusRect(*rubberBand_);
+    }
+}
+
+void CGrafView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    if (fitOnShow_) {
+        fitOnShow_ = false;
+        FitFrameToPage();
+        UpdateScrollRange();
     }
 }
 

@@ -71,6 +71,7 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -87,6 +88,8 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
     // Fits the child frame to the page (only ever smaller when asked) and keeps it inside
     // the document area.
     void FitFrame(bool shrinkOnly);
+    // The same, shrinking only when the document area cannot hold the whole page.
+    void FitFrameToPage();
     bool FrameMaximised() const;
     void RenderCache();
 
@@ -95,6 +98,7 @@ class CGrafView : public View, public GraphCore, public SeriesWriter {
     bool cacheValid_ = false;
     bool pendingPaint_ = false;
     bool fitting_ = false;
+    bool fitOnShow_ = false;
     bool capture_ = false;
     std::optional<PageRect> rubberBand_;
 };
