@@ -302,5 +302,39 @@ TEST_F(ShellTest, TheStartupPictureTakesTheFirstClickForItself) {
     EXPECT_TRUE(!Frame().Picture() || !Frame().Picture()->isVisible());
 }
 
+int Grey(QRgb c) {
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
+
+TEST_F(ShellTest, TheStartupPicturePaintsItsPictureAndTheVersion) {
+    Start();
+    Frame().ShowStartupPicture();
+    ASSERT_TRUE(Frame().Picture());
+    const QImage shown = Frame().Picture()->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(280, 180));
+    // Our own picture is there: not one colour all over.
+    int distinct = 0;
+    const QRgb corner = shown.pixel(0, 0);
+    for (int y = 0; y < 180; y += 3)
+        for (int x = 0; x < 280; x += 3)
+            distinct += shown.pixel(x, y) != corner;
+    EXPECT_GT(distinct, 1000);
+    // "Versión 2.51" in black on the picture's light band (80..200 by 80..100): its ink
+    // starts just below y = 82 and lies about as far left of x = 140 as right of it.
+    int left = 280, right = -1, top = 180;
+    for (int y = 81; y < 100; ++y)
+        for (int x = 82; x < 198; ++x)
+            if (Grey(shown.pixel(x, y)) < 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_GE(top, 82);
+    EXPECT_LE(top, 86);
+    EXPECT_NEAR((left + right) / 2.0, 140.0, 3.0);
+    EXPECT_GT(right - left, 40);
+}
+
 }  // namespace
 }  // namespace qel
