@@ -194,6 +194,18 @@ TEST_F(ShellTest, CommandsAreEnabledByTheNumbersOfWindowsAndDocuments) {
     EXPECT_FALSE(Frame().QueryCommand(cmd::kAccumulateSeries).enabled);
 }
 
+TEST_F(ShellTest, TheToolbarShowsTheStatesOfItsCommandsFromTheStart) {
+    Start();
+    // Nothing has had the focus yet: the states were decided all the same.
+    for (const auto& [id, enabled] : {std::pair{cmd::kFileOpen, true},
+                                      {cmd::kAppAbout, true},
+                                      {cmd::kFileSave, false},
+                                      {cmd::kToolLimits, false},
+                                      {cmd::kToolNights, false},
+                                      {cmd::kAccumulateSeries, false}})
+        EXPECT_EQ(Frame().Action(id)->isEnabled(), enabled) << id;
+}
+
 TEST_F(ShellTest, TheDocumentMenuReplacesTheMainMenuWhileWindowsExist) {
     Start();
     const auto titles = [&] {

@@ -424,6 +424,9 @@ MdiFrame::MdiFrame(DocApp& app) : app_(app), mdiArea_(new QMdiArea(this)) {
             [this](QMdiSubWindow*) { OnActiveChildChanged(); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget*) { RequestCommandUpdate(); });
+    // The shared actions are made enabled; their first states are decided once the frame has
+    // its toolbar and menus, even if nothing ever takes the focus.
+    RequestCommandUpdate();
 }
 
 MdiFrame::~MdiFrame() {
