@@ -82,7 +82,7 @@ ExtensionsPage::ExtensionsPage(UiServices& ui, std::vector<ExtensionEntry>& tabl
     dx.Field(extension_, empty, 3);
     Refill();
 
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { OnSelect(); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { OnSelect(); });
     connect(create, &QPushButton::clicked, this, &ExtensionsPage::OnCreate);
     connect(update, &QPushButton::clicked, this, &ExtensionsPage::OnUpdate);
     connect(remove, &QPushButton::clicked, this, &ExtensionsPage::OnDelete);
@@ -95,6 +95,14 @@ void ExtensionsPage::Refill() {
         list_->addItem(QString::fromStdString(e.name) + QStringLiteral("\t(*.") +
                        QString::fromStdString(e.extension) + QLatin1Char(')'));
     list_->setCurrentRow(-1);
+}
+
+int ExtensionsPage::SelectedRow() const {
+    // The selected line, not the list's current one: a list that takes the focus makes its
+    // first line current by itself, and that is no choice of the user's.
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    const int row = selected.isEmpty() ? -1 : list_->row(selected.front());
+    return row < static_cast<int>(table_.size()) ? row : -1;
 }
 
 bool ExtensionsPage::ReadEdits(ExtensionEntry& entry) {
@@ -112,8 +120,8 @@ bool ExtensionsPage::ReadEdits(ExtensionEntry& entry) {
 }
 
 void ExtensionsPage::OnSelect() {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(table_.size()))
+    const int row = SelectedRow();
+    if (row < 0)
         return;
     name_->setText(QString::fromStdString(table_[row].name));
     extension_->setText(QString::fromStdString(table_[row].extension));
@@ -128,8 +136,8 @@ void ExtensionsPage::OnCreate() {
 }
 
 void ExtensionsPage::OnUpdate() {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(table_.size()))
+    const int row = SelectedRow();
+    if (row < 0)
         return;
     ExtensionEntry entry;
     if (!ReadEdits(entry))
@@ -139,8 +147,8 @@ void ExtensionsPage::OnUpdate() {
 }
 
 void ExtensionsPage::OnDelete() {
-    const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(table_.size()))
+    const int row = SelectedRow();
+    if (row < 0)
         return;
     table_.erase(table_.begin() + row);
     name_->clear();

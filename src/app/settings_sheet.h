@@ -47,6 +47,8 @@ class ExtensionsPage : public QWidget {
 
   private:
     void Refill();
+    // The line the user selected, or -1.
+    int SelectedRow() const;
     bool ReadEdits(ExtensionEntry& entry);
 
     UiServices& ui_;

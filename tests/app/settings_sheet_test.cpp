@@ -1,4 +1,5 @@
 // The settings sheet "Configuración" with its pages "General" and "Extensiones".
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,6 +84,28 @@ TEST_F(ShellTest, TheExtensionPageCreatesUpdatesAndDeletesEvenWhenCancelled) {
               std::string::npos);
     Start();
     ASSERT_EQ(app->Extensions().entries.size(), 2u);
+}
+
+TEST_F(ShellTest, TheExtensionListTakingTheFocusSelectsNoLine) {
+    Start();
+    QString name;
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        d.findChild<QTabWidget*>()->setCurrentIndex(1);
+        // As when the page is opened from the keyboard: the list gets a current line of its
+        // own, which is not a line the user selected.
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(List(d), &focus);
+        name = Edit(d, "1067")->text();
+        Edit(d, "1067")->setText(QStringLiteral("Visual"));
+        Edit(d, "1068")->setText(QStringLiteral("vis"));
+        Click(d, "1071");
+        Click(d, "1070");
+        d.accept();
+    });
+    Frame().RouteCommand(cmd::kGeneralSettings);
+    EXPECT_TRUE(name.isEmpty());
+    ASSERT_EQ(app->Extensions().entries.size(), 1u);
+    EXPECT_EQ(app->Extensions().entries[0].name, "Tiempo / Mag");
 }
 
 TEST_F(ShellTest, DeletingEveryExtensionComesBackAsTheDefaultNextTime) {
