@@ -57,11 +57,16 @@ TEST_F(ShellTest, OpensFilesOfAnyNameAndBringsAnOpenOneForward) {
     ASSERT_NE(app->OpenDocumentFile(b), nullptr);
     EXPECT_EQ(Frame().ChildCount(), 2);
 
-    // The file changes on disk; opening it again shows the open document, not the new text.
+    // The file changes on disk; opening it again shows the open document, not the new text,
+    // in its window brought forward, no longer minimised.
+    ChildFrame* windowA = docA->Views().front()->Frame();
+    windowA->showMinimized();
     test::WriteFile(a, "1 1\n");
     EXPECT_EQ(app->OpenDocumentFile(a), docA);
+    QApplication::processEvents();
     EXPECT_EQ(Frame().ChildCount(), 2);
     EXPECT_EQ(ActiveDoc(), docA);
+    EXPECT_FALSE(windowA->isMinimized());
     EXPECT_EQ(static_cast<CQelDoc*>(docA)->Series().Count(), 2);
 }
 

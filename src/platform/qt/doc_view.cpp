@@ -208,6 +208,8 @@ void ChildFrame::ActivateFrame(int showCommand) {
         showMaximized();
     else if (showCommand == static_cast<int>(Qt::WindowMinimized))
         showMinimized();
+    else if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);  // brought forward: restored
     else
         show();
     if (mdiArea())
