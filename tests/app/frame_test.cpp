@@ -206,6 +206,27 @@ TEST_F(ShellTest, TheToolbarShowsTheStatesOfItsCommandsFromTheStart) {
         EXPECT_EQ(Frame().Action(id)->isEnabled(), enabled) << id;
 }
 
+TEST_F(ShellTest, TheWindowMenuListsTheWindowsAndMarksOnlyTheActiveOne) {
+    Start();
+    app->OpenDocumentFile(Data("a.djm", "1 1\n2 2\n"));
+    app->OpenDocumentFile(Data("b.djm", "1 1\n2 2\n"));
+    QApplication::processEvents();
+    QMenu* windows = Frame().MenuBarPopup(5);
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    QList<QAction*> entries;
+    for (QAction* a : windows->actions())
+        if (a->text().startsWith(QLatin1Char('&')) && a->text().contains(QStringLiteral(".djm")))
+            entries << a;
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&1 a.djm, (2 puntos)"));
+    EXPECT_FALSE(entries[0]->isCheckable());
+    EXPECT_TRUE(entries[1]->isChecked());
+    // Choosing an entry brings its window forward.
+    entries[0]->trigger();
+    EXPECT_EQ(Frame().ActiveView()->GetDocument().Title(), QStringLiteral("a.djm"));
+}
+
 TEST_F(ShellTest, TheDocumentMenuReplacesTheMainMenuWhileWindowsExist) {
     Start();
     const auto titles = [&] {

@@ -640,8 +640,10 @@ void MdiFrame::FillWindowList(QMenu* menu) {
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* a = menu->addAction(
             (++n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n)) + caption);
-        a->setCheckable(true);
-        a->setChecked(w == mdiArea_->currentSubWindow());
+        // Only the active window carries a mark; the others show no empty box.
+        const bool active = w == mdiArea_->currentSubWindow();
+        a->setCheckable(active);
+        a->setChecked(active);
         QPointer<QMdiSubWindow> target(w);
         connect(a, &QAction::triggered, this, [this, target] {
             if (target)
