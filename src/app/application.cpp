@@ -215,9 +215,11 @@ void CQelApp::OnFileNew() {
     QDialog dialog(Ui().MainWindow());
     dialog.setWindowTitle(QStringLiteral("New"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("&New"), &dialog));
+    auto* label = new QLabel(QStringLiteral("&New"), &dialog);
+    layout->addWidget(label);
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("kinds"));
+    label->setBuddy(list);
     for (int i = 0; i < TemplateCount(); ++i)
         list->addItem(Template(i).DocString(DocTemplate::kFileNewName));
     list->setCurrentRow(0);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMimeData>
@@ -212,6 +213,10 @@ TEST_F(ShellTest, TheNewCommandOffersFiveKindsAndMakesNothingWithoutAResult) {
     QStringList offered;
     ui.dialogSteps.push_back([&](QDialog& d) {
         auto* list = d.findChild<QListWidget*>(QStringLiteral("kinds"));
+        // "&New" names the list (Alt+N), it does not show its "&".
+        auto* label = d.findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), list);
         for (int i = 0; i < list->count(); ++i)
             offered << list->item(i)->text();
         list->setCurrentRow(3);
