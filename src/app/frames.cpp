@@ -393,11 +393,26 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// The files are only read: the program that dragged them is told they were copied, so that it
+// never takes the drop for a move and removes its originals.
+void AcceptAsCopy(QDropEvent& event) {
+    if (event.possibleActions() & Qt::CopyAction) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
+}
+
+}  // namespace
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         for (const QUrl& url : event->mimeData()->urls())
             if (url.isLocalFile()) {
-                event->acceptProposedAction();
+                AcceptAsCopy(*event);
                 return;
             }
 }
@@ -410,7 +425,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
             files.push_back(url.toLocalFile().toStdString());
     if (files.empty())
         return;
-    event->acceptProposedAction();
+    AcceptAsCopy(*event);
     activateWindow();
     // Opened once the drop is over, as the desktop hands dropped files over: a message about a
     // file that cannot be read must not hold the drag of the program the files came from.

@@ -172,13 +172,19 @@ TEST_F(ShellTest, DroppedFilesOpenOneWindowEach) {
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Data("x.djm", "1 2\n"))),
                   QUrl::fromLocalFile(QString::fromStdString(Data("y.txt", "3 4\n"))),
                   QUrl(QStringLiteral("https://example.org/z.djm"))});
-    // As the desktop delivers it: the drag enters the window, then drops.
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // As the desktop delivers it: the drag enters the window, then drops. A file manager
+    // offers a copy or a move and here proposes the move (Shift held); the files are taken as
+    // a copy all the same, so the file manager never removes them.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(QPoint(50, 50), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(&Frame(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(50, 50), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&Frame(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     // Opened after the drop has been answered, so a message does not hold the drag.
     EXPECT_EQ(Frame().ChildCount(), 0);
     QApplication::processEvents();
