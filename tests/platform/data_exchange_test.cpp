@@ -114,6 +114,18 @@ TEST(FieldExchange, ARefusedFieldKeepsTheDialogOpenWithTheFocusOnIt) {
     EXPECT_EQ(ui.messages[0].text, "Please enter a number.");
 }
 
+TEST(FieldExchange, TypingIntoAFieldJustShownReplacesItsValue) {
+    // As in the dialogs of the desktop the program comes from: a shown value stands selected,
+    // so the first keys typed replace it instead of being added to it.
+    ScriptedQtUi ui;
+    TwoFields dialog(ui);
+    EXPECT_EQ(dialog.whole->selectedText(), QStringLiteral("300"));
+    QTest::keyClicks(dialog.real, QStringLiteral("0.75"));
+    EXPECT_EQ(dialog.real->text(), QStringLiteral("0.75"));
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.period, 0.75f);
+}
+
 TEST(FieldExchange, ALimitedTextShowsALongerValueWholeAndRefusesItWhenRead) {
     ScriptedQtUi ui;
     QLineEdit edit;

@@ -83,6 +83,17 @@ std::string ShowFieldFloat(float value) {
     return Format("%.6g", static_cast<double>(value));
 }
 
+namespace {
+
+// A value shown stands selected, so that the first keys typed into the field replace it, as
+// they do in the dialogs of the platform the program was made for.
+void ShowText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->selectAll();
+}
+
+}  // namespace
+
 void DataExchange::Fail(QWidget* control, const std::string& message) {
     failed_ = true;
     ui_.Message(message, UiServices::Icon::Exclamation, UiServices::Buttons::Ok);
@@ -97,7 +108,7 @@ void DataExchange::Field(QLineEdit* edit, double& value) {
     if (failed_)
         return;
     if (!save_) {
-        edit->setText(QString::fromStdString(ShowFieldDouble(value)));
+        ShowText(edit, QString::fromStdString(ShowFieldDouble(value)));
         return;
     }
     if (!ParseFieldDouble(edit->text().toStdString(), value))
@@ -108,7 +119,7 @@ void DataExchange::Field(QLineEdit* edit, float& value) {
     if (failed_)
         return;
     if (!save_) {
-        edit->setText(QString::fromStdString(ShowFieldFloat(value)));
+        ShowText(edit, QString::fromStdString(ShowFieldFloat(value)));
         return;
     }
     if (!ParseFieldFloat(edit->text().toStdString(), value))
@@ -119,7 +130,7 @@ void DataExchange::Field(QLineEdit* edit, int& value) {
     if (failed_)
         return;
     if (!save_) {
-        edit->setText(QString::number(value));
+        ShowText(edit, QString::number(value));
         return;
     }
     if (!ParseFieldInt(edit->text().toStdString(), value))
@@ -132,7 +143,7 @@ void DataExchange::Field(QLineEdit* edit, std::string& text, int maxChars) {
     if (!save_) {
         if (maxChars > 0 && !edit->validator())
             edit->setValidator(new MaxCharsValidator(maxChars, edit));
-        edit->setText(QString::fromStdString(text));
+        ShowText(edit, QString::fromStdString(text));
         return;
     }
     const QString shown = edit->text();
