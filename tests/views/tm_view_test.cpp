@@ -569,6 +569,23 @@ TEST_F(TmViewTest, AnEnlargedFrameShrinksBackToThePage) {
     EXPECT_EQ(v->Frame()->x(), 10);
 }
 
+TEST_F(TmViewTest, AFrameLowerThanItsPageKeepsTheWholeWidthBesideTheScrollBar) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    const QSize fitted = v->Frame()->size();
+    // As after tiling the windows in rows: wide but lower than the page.
+    v->Frame()->resize(fitted.width() + 300, fitted.height() - 100);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    // Only the height scrolls: the frame kept room for the vertical scroll bar, so the whole
+    // width of the page is shown.
+    EXPECT_GT(v->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->viewport()->width(), 436);
+    EXPECT_EQ(v->Frame()->height(), fitted.height() - 100);
+}
+
 TEST_F(TmViewTest, StylesLoadAtStartAndSaveAtShutdownInTheirOrder) {
     Start("[TM]\nTamPunto=5\nFigura=2\n");
     CTMView* v = Open(TwoNights());

@@ -12,6 +12,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "app/settings.h"
 #include "graph/ui/graph_tools.h"
@@ -149,7 +150,15 @@ void CGrafView::FitFrame(bool shrinkOnly) {
         QSize current = frame->size();
         if (!frame->testAttribute(Qt::WA_Resized) && frame->mdiArea())
             current = frame->mdiArea()->viewport()->size();
-        wanted = wanted.boundedTo(current);
+        const QSize page = wanted;
+        wanted = page.boundedTo(current);
+        // A side cut below the page brings in its scroll bar; the other side makes room for
+        // it, as far as the frame already reaches, so that it does not have to scroll too.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        if (wanted.height() < page.height())
+            wanted.setWidth(std::min(current.width(), page.width() + bar));
+        if (wanted.width() < page.width())
+            wanted.setHeight(std::min(current.height(), page.height() + bar));
     }
     if (wanted != frame->size())
         frame->resize(wanted);
