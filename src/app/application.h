@@ -100,7 +100,9 @@ class CQelApp : public DocApp, public GraphHost {
     PendingResult pendingResult_;
     StoredStyles styles_;
     GraphTools tools_;
-    QPrinter printer_;
+    // At the printer's own resolution: the whole factor of the printed graph is counted in
+    // its device pixels (at the screen's resolution the graph would print at screen size).
+    QPrinter printer_{QPrinter::HighResolution};
     CMainFrame* mainFrame_ = nullptr;
     int previewPages_ = 0;  // the platform's own "Settings" entry, kept as found
 };

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPageSize>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -418,6 +419,14 @@ TEST_F(TmViewTest, PrintsToAPdfFileAndPreviews) {
     const std::string pdf = dir.File("graph.pdf");
     app->Printer().setOutputFormat(QPrinter::PdfFormat);
     app->Printer().setOutputFileName(QString::fromStdString(pdf));
+    app->Printer().setPageSize(QPageSize(QPageSize::A4));
+    // The printer works at its own resolution, so the whole factor enlarges the graph over
+    // most of the sheet's width, as on paper it always did (at the screen's resolution it
+    // would stay at 1 and print the graph as small as it is on screen).
+    const QRect sheet(0, 0, app->Printer().width(), app->Printer().height());
+    const PrintPlacement placed = PlaceOnSheet(v->ComputePageSize(), sheet.width(), sheet.height());
+    EXPECT_GE(placed.num / placed.den, 4);
+    EXPECT_GT(v->ComputePageSize().width * placed.num / placed.den, sheet.width() * 3 / 4);
     ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });
     ASSERT_TRUE(Frame().RouteCommand(cmd::kFilePrint));
     const std::string bytes = test::ReadFile(pdf);
