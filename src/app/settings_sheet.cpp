@@ -163,11 +163,7 @@ SettingsSheet::SettingsSheet(UiServices& ui, Settings& settings, std::vector<Ext
     general_ = new GeneralPage(ui, settings, tabs_);
     tabs_->addTab(general_, QStringLiteral("General"));
     tabs_->addTab(new ExtensionsPage(ui, table, tabs_), QStringLiteral("Extensiones"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);

@@ -3,13 +3,10 @@
 
 namespace qel {
 
-UiServices::Answer ScriptedUi::Message(const std::string& text, Icon icon, Buttons buttons) {
-    return CaptionedMessage(text, std::string(), icon, buttons);
-}
-
-UiServices::Answer ScriptedUi::CaptionedMessage(const std::string& text, const std::string& caption,
-                                                Icon icon, Buttons buttons) {
-    messages.push_back({text, icon, buttons, caption});
+UiServices::Answer NextScriptedAnswer(std::deque<UiServices::Answer>& answers,
+                                      UiServices::Buttons buttons) {
+    using Answer = UiServices::Answer;
+    using Buttons = UiServices::Buttons;
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();
@@ -25,6 +22,16 @@ UiServices::Answer ScriptedUi::CaptionedMessage(const std::string& text, const s
             return Answer::No;
     }
     return Answer::Ok;
+}
+
+UiServices::Answer ScriptedUi::Message(const std::string& text, Icon icon, Buttons buttons) {
+    return CaptionedMessage(text, std::string(), icon, buttons);
+}
+
+UiServices::Answer ScriptedUi::CaptionedMessage(const std::string& text, const std::string& caption,
+                                                Icon icon, Buttons buttons) {
+    messages.push_back({text, icon, buttons, caption});
+    return NextScriptedAnswer(answers, buttons);
 }
 
 void ScriptedUi::BeginWaitCursor() {

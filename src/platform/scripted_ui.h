@@ -10,6 +10,11 @@
 
 namespace qel {
 
+// The next scripted answer, or, when the script has none left, the safe one: Cancel where it
+// is offered, else No, else Ok.
+UiServices::Answer NextScriptedAnswer(std::deque<UiServices::Answer>& answers,
+                                      UiServices::Buttons buttons);
+
 class ScriptedUi : public UiServices {
   public:
     struct Shown {

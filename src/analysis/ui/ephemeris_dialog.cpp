@@ -36,11 +36,7 @@ EphemerisDialog::EphemerisDialog(UiServices& ui, const Ephemeris& values, QWidge
     form->addRow(QStringLiteral("Periodo:"), periodRow);
     form->addRow(QStringLiteral("Incremento:"), increment_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     connect(twice, &QPushButton::clicked, this, [this] { ScalePeriod(2.0f); });
     connect(half, &QPushButton::clicked, this, [this] { ScalePeriod(0.5f); });
 

@@ -44,11 +44,7 @@ LimitsDialog::LimitsDialog(UiServices& ui, double min, double max, int decimals,
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Mínimo:"), minEdit_);
     form->addRow(QStringLiteral("Máximo:"), maxEdit_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Historia"), this));

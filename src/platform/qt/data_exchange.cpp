@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QValidator>
 
 #include "platform/cformat.h"
@@ -165,6 +167,15 @@ void ExchangeDialog::accept() {
         return;  // the field keeps the focus and the dialog stays open
     OnOk();
     QDialog::accept();
+}
+
+QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 }  // namespace qel

@@ -10,6 +10,7 @@
 
 #include "platform/ui_services.h"
 
+class QDialogButtonBox;
 class QLineEdit;
 class QWidget;
 
@@ -25,6 +26,10 @@ bool ParseFieldFloat(const std::string& text, float& value);
 bool ParseFieldInt(const std::string& text, int& value);
 std::string ShowFieldDouble(double value);  // "%.15g"
 std::string ShowFieldFloat(float value);    // "%.6g"
+
+// The OK and Cancel buttons of a dialog, named by their control ids "1" and "2" (as tests
+// find them) and wired to accept and reject.
+QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog);
 
 // One exchange in one direction. After the first refusal the remaining fields are skipped, so
 // the user sees one message for one field.

@@ -1,6 +1,8 @@
 // The scripted Qt user-interface services.
 #include "platform/qt/scripted_qt_ui.h"
 
+#include "platform/scripted_ui.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -18,21 +20,7 @@ UiServices::Answer ScriptedQtUi::CaptionedMessage(const std::string& text,
     messages.push_back({text, icon, buttons, caption});
     if (onMessage)
         onMessage(text);
-    if (!answers.empty()) {
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-            return Answer::Cancel;
-        case Buttons::YesNo:
-            return Answer::No;
-    }
-    return Answer::Ok;
+    return NextScriptedAnswer(answers, buttons);
 }
 
 void ScriptedQtUi::SetStatusText(const std::string& text) {
