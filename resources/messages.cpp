@@ -1,6 +1,8 @@
 // The failure values of the computations as the user reads them.
 #include "resources/messages.h"
 
+#include <algorithm>
+
 #include "analysis/minima_file.h"
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
@@ -107,9 +109,27 @@ void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing) {
         ui.Stop(MinimumTimingMessage(timing));
 }
 
-void ShowMinimumFailures(UiServices& ui, std::span<const MinimumFailure> failures) {
-    for (const MinimumFailure failure : failures)
-        ShowMinimumFailure(ui, failure);
+std::string MinimaFailuresMessage(std::span<const MinimaRunFailure> failures, int shown) {
+    const size_t n = failures.size();
+    const size_t listed = shown > 0 ? std::min(n, static_cast<size_t>(shown)) : n;
+    std::string text = n == 1 ? std::string("No se pudo calcular un mínimo:")
+                              : Format("No se pudieron calcular %zu mínimos:", n);
+    for (size_t i = 0; i < listed; ++i) {
+        const MinimaRunFailure& f = failures[i];
+        // A message of two lines keeps its second under its run's line.
+        std::string why = MinimumTimingMessage(f.timing);
+        for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at + 1))
+            why.insert(at + 1, "  ");
+        text += Format("\nEntre %.6f y %.6f: ", f.from, f.to) + why;
+    }
+    if (listed < n)
+        text += Format("\n... y %zu más.", n - listed);
+    return text;
+}
+
+void ShowMinimumFailures(UiServices& ui, std::span<const MinimaRunFailure> failures, int shown) {
+    if (!failures.empty())
+        ui.Stop(MinimaFailuresMessage(failures, shown));
 }
 
 void ShowOperationFailure(UiServices& ui, OperationFailure failure) {

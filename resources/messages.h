@@ -74,8 +74,11 @@ void ShowMinimumFailure(UiServices& ui, MinimumFailure failure);
 // classical time and error of the same points on a second line.
 std::string MinimumTimingMessage(const MinimumTiming& timing);
 void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing);
-// Every failure of a minima search, in the order the runs failed.
-void ShowMinimumFailures(UiServices& ui, std::span<const MinimumFailure> failures);
+// Every failure of a minima search in one message, in the order the runs failed, each with the
+// times of its run's first and last points; at most `shown` of them (0: all), then how many more.
+std::string MinimaFailuresMessage(std::span<const MinimaRunFailure> failures, int shown = 0);
+// That message with the stop icon; nothing when no run failed.
+void ShowMinimumFailures(UiServices& ui, std::span<const MinimaRunFailure> failures, int shown = 0);
 // A failed operation, with its caption and the information icon; nothing for None.
 void ShowOperationFailure(UiServices& ui, OperationFailure failure);
 

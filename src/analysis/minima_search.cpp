@@ -126,7 +126,9 @@ MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<cons
         if (timing.Ok())
             search.minima.push_back(timing.record);
         else
-            search.failures.push_back(timing.failure);
+            search.failures.push_back(
+                {timing, points[static_cast<size_t>(run.first)].x,
+                 points[static_cast<size_t>(std::max(run.first, run.end - 1))].x});
         if (progress)
             progress(r + 1, total);
     }

@@ -66,11 +66,20 @@ std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
                                       std::span<const Night> nights, float threshold,
                                       int minPoints);
 
+// A run that could not be timed: why, with whatever the method still gave (the classical timing
+// of a sampling too irregular for the noise-based error), and the times of its first and last
+// points, so that the user can find it.
+struct MinimaRunFailure {
+    MinimumTiming timing;
+    double from = 0.0;
+    double to = 0.0;
+};
+
 // The successes of a search in run order, and the failures in the order they happened: a run
 // whose timing fails does not stop the search.
 struct MinimaSearch {
     std::vector<MinimumRecord> minima;
-    std::vector<MinimumFailure> failures;
+    std::vector<MinimaRunFailure> failures;
 };
 
 // Told after each run is timed: how many are done, and how many there are.

@@ -111,8 +111,9 @@ void CTMView::OnMinimumAll() {
     }
     InvalidateGraph(true);
     RepaintNow();
-    // Each run that could not be timed, in the order they were tried, with the method's words.
-    ShowMinimumFailures(ui, search.failures);
+    // Every run that could not be timed, in the order they were tried, with the method's words,
+    // in one message; a box stays readable with the first twenty of them.
+    ShowMinimumFailures(ui, search.failures, 20);
 }
 
 void CTMView::OnAssignEpoch() {

@@ -189,7 +189,11 @@ TEST(ComputeAllMinima, AFailedRunIsReportedAndTheSearchGoesOn) {
     const MinimaSearch search =
         ComputeAllMinima(points, nights, 12.0f, 0, KweeVanWoerdenResult,
                          [&told](int done, int total) { told.emplace_back(done, total); });
-    EXPECT_EQ(search.failures, std::vector<MinimumFailure>{MinimumFailure::NoMinimum});
+    ASSERT_EQ(search.failures.size(), 1u);
+    EXPECT_EQ(search.failures[0].timing.failure, MinimumFailure::NoMinimum);
+    // The lone faint point is the whole run.
+    EXPECT_EQ(search.failures[0].from, 0.01);
+    EXPECT_EQ(search.failures[0].to, 0.01);
     // Told after each run, the failed one too.
     EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
     ASSERT_EQ(search.minima.size(), 1u);

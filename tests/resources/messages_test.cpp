@@ -51,19 +51,33 @@ TEST(Messages, EveryFailureHasItsTextAndSuccessNone) {
               "calcular su media.");
 }
 
-TEST(Messages, TimingFailuresAreStopMessagesInTheOrderTheyHappened) {
+TEST(Messages, TheFailuresOfAMinimaSearchAreOneStopMessageListingEachRun) {
     ScriptedUi ui;
     ShowMinimumFailure(ui, MinimumFailure::None);
+    ShowMinimumFailures(ui, std::span<const MinimaRunFailure>{});
     EXPECT_TRUE(ui.messages.empty());
-    const MinimumFailure failures[] = {MinimumFailure::NoPosition, MinimumFailure::NoMinimum};
+    MinimumTiming irregular{MinimumFailure::IrregularSampling, {2458739.9291200, 6.03e-5f, 0, 0}};
+    const MinimaRunFailure failures[] = {{{MinimumFailure::NoPosition, {}}, 10.5, 10.75},
+                                         {irregular, 2458739.9, 2458739.95},
+                                         {{MinimumFailure::NoMinimum, {}}, 12.0, 12.0}};
     ShowMinimumFailures(ui, failures);
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, kNoPositionMessage);
-    EXPECT_EQ(ui.messages[1].text, kNoMinimumMessage);
-    for (const ScriptedUi::Shown& shown : ui.messages) {
-        EXPECT_EQ(shown.icon, UiServices::Icon::Stop);
-        EXPECT_EQ(shown.buttons, UiServices::Buttons::Ok);
-    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    EXPECT_EQ(ui.messages[0].buttons, UiServices::Buttons::Ok);
+    EXPECT_EQ(ui.messages[0].text,
+              std::string("No se pudieron calcular 3 mínimos:\nEntre 10.500000 y 10.750000: ") +
+                  kNoPositionMessage +
+                  "\nEntre 2458739.900000 y 2458739.950000: " + kIrregularSamplingMessage +
+                  "\n  Kwee & Van Woerden clásico: 2458739.9291200 ± 0.0000603"
+                  "\nEntre 12.000000 y 12.000000: " +
+                  kNoMinimumMessage);
+    // A box keeps to the first ones and says how many more there are.
+    EXPECT_EQ(MinimaFailuresMessage(std::span(failures).first(1)),
+              std::string("No se pudo calcular un mínimo:\nEntre 10.500000 y 10.750000: ") +
+                  kNoPositionMessage);
+    EXPECT_EQ(MinimaFailuresMessage(failures, 1),
+              std::string("No se pudieron calcular 3 mínimos:\nEntre 10.500000 y 10.750000: ") +
+                  kNoPositionMessage + "\n... y 2 más.");
 }
 
 TEST(Messages, AverageRefusalsCarryTheirCaptionsAndTheInformationIcon) {

@@ -199,7 +199,9 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     app->AppSettings().minPuntos = 0;
     ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "La serie seleccionada no contiene un minimo");
+    EXPECT_EQ(ui.messages[0].text, Format("No se pudo calcular un mínimo:\nEntre %.6f y %.6f: ",
+                                          g.points[24].x, g.points[24].x) +
+                                       "La serie seleccionada no contiene un minimo");
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     ASSERT_EQ(MinimaList(g).size(), 6u);
     for (size_t i = 0; i < 3; ++i)
@@ -300,6 +302,49 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     v->Frame()->close();
     QApplication::processEvents();
     EXPECT_EQ(oc->Graph().pointCount, 3);
+}
+
+// With the Deeg method an eclipse sampled too irregularly for its error still shows the
+// classical time and error, and every run that fails is in one message: the same words and
+// numbers qel-batch prints for the same curve and threshold.
+TEST_F(MinimaToolTest, EveryFailedRunOfTheDeegMethodIsInOneMessageWithTheClassicalTiming) {
+    Start();
+    std::string text = test::ReadFile(test::DataFile("cmdra_e7024_irregular.djm"));
+    // Two nights later a lone faint point: a run of its own that holds no minimum.
+    for (int i = 0; i < 5; ++i)
+        text += Format("%.6f %.3f\n", 2458742.0 + i * 0.01, i == 2 ? 0.5 : 0.0);
+    const std::string path = Data("cmdra.djm", text);
+    CTMView* v = Open(path);
+    ASSERT_NE(v, nullptr);
+    TmGraph& g = v->Graph();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    g.MarkThreshold(0.05f);
+    app->AppSettings().minAlgoritmo = 1;
+    app->AppSettings().minPuntos = 0;
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
+    EXPECT_TRUE(MinimaList(g).empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    const std::string& shown = ui.messages[0].text;
+    EXPECT_EQ(shown.rfind("No se pudieron calcular 2 mínimos:\nEntre 2458739.908429 y "
+                          "2458739.943151: El muestreo de la serie es demasiado irregular",
+                          0),
+              0u)
+        << shown;
+    EXPECT_NE(shown.find("\n  Kwee & Van Woerden clásico: 2458739.92912"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\nEntre 2458742.020000 y 2458742.020000: La serie seleccionada no "
+                         "contiene un minimo"),
+              std::string::npos)
+        << shown;
+
+    const std::string profile = Data("deeg.ini", "[General]\nMinAlgoritmo=1\nMinPuntos=0\n");
+    const test::ProgramRun batch =
+        test::RunProgram(QEL_BATCH, "minima " + test::ShellQuoted(path) + " --threshold 0.05", dir,
+                         "QEL_PROFILE=" + test::ShellQuoted(profile));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.out, "");
+    EXPECT_EQ(batch.err, "qel-batch: " + shown + "\n");
 }
 
 // The W UMa star as a user meets it: the times the window lists and saves are those qel-batch
