@@ -134,9 +134,7 @@ int Significance(const Args& args, Context& context) {
     SilentProgress progress;
     const SignificanceResult r = PeriodSignificance(series.Points(), request, progress);
     if (r.failure == SignificanceFailure::Search) {
-        context.ui.Stop(r.searchFailure == SearchFailure::None
-                            ? kNoResultMessage
-                            : SearchFailureMessage(r.searchFailure));
+        context.ui.Stop(SignificanceFailureMessage(r));
         return 1;
     }
     std::fprintf(stderr, "%s\n", r.title.c_str());

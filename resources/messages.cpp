@@ -86,6 +86,21 @@ const char* PhasePeriodMessage(PhasePeriodFailure failure) {
     return "";
 }
 
+const char* SignificanceFailureMessage(const SignificanceResult& result) {
+    switch (result.failure) {
+        case SignificanceFailure::None:
+        case SignificanceFailure::Cancelled:
+            return "";
+        case SignificanceFailure::NoPermutations:
+            return "El número de permutaciones debe ser al menos 1.";
+        case SignificanceFailure::Search:
+            if (result.searchFailure == SearchFailure::None)
+                return kNoBestPeriodMessage;
+            return SearchFailureMessage(result.searchFailure);
+    }
+    return "";
+}
+
 std::string ShortFilterMessage(const std::string& title) {
     return "La curva filtro \"" + title +
            "\" tiene menos de dos observaciones: no se puede calcular su media.";

@@ -12,6 +12,7 @@
 #include "analysis/period_statistic.h"
 #include "analysis/phase.h"
 #include "analysis/series_operations.h"
+#include "analysis/significance.h"
 #include "platform/ui_services.h"
 
 namespace qel {
@@ -48,6 +49,8 @@ inline constexpr const char* kAverageNoPointsText =
 inline constexpr const char* kAverageCaption = "Calculo Promedio";
 // The series operations and combinations of qel-batch.
 inline constexpr const char* kNoResultMessage = "La operación no ha dado ningún punto";
+inline constexpr const char* kNoBestPeriodMessage =
+    "Ningún periodo de prueba da un valor del estadístico: no hay un mejor periodo.";
 inline constexpr const char* kTooFewMessage = "Se necesitan al menos dos observaciones";
 // The series commands of the program when they have nothing to work on or to show.
 inline constexpr const char* kNoOperandMessage =
@@ -65,6 +68,9 @@ const char* OcFailureMessage(OcFailure failure);
 const char* PhasePeriodMessage(PhasePeriodFailure failure);
 // Why a period search cannot run; empty when it can.
 const char* SearchFailureMessage(SearchFailure failure);
+// Why a significance has no answer: the search's refusal, or that no trial period gave the
+// statistic a value; empty when it has one or was cancelled.
+const char* SignificanceFailureMessage(const SignificanceResult& result);
 // The refusal of a filter curve without enough observations, naming it.
 std::string ShortFilterMessage(const std::string& title);
 

@@ -16,6 +16,7 @@
 #include "analysis/ui/minima_list_dialog.h"
 #include "analysis/ui/minima_options_dialog.h"
 #include "analysis/ui/period_search_dialog.h"
+#include "analysis/ui/search_runner.h"
 #include "app/frames.h"
 #include "app/manual.h"
 #include "app/settings_sheet.h"
@@ -237,6 +238,15 @@ void CQelApp::RegisterCommands() {
                 OnPeriodSearch(*document);
         },
         [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
+    // The periodogram window answers with its own search; elsewhere the search is the one
+    // "Buscar Periodo" would open a periodogram with.
+    OnCommand(
+        cmd::kSignificance,
+        [this] {
+            if (CQelDoc* document = ActiveLightCurve())
+                OnSignificance(*document);
+        },
+        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
     OnCommand(cmd::kOperateSeries, [this] { OnOperateSeries(); });
     OnCommand(cmd::kAccumulateSeries, [this] { OnAccumulateSeries(); });
     OnCommand(cmd::kConditionalMean, [this] { OnConditionalMean(); });
@@ -437,6 +447,17 @@ void CQelApp::OnPeriodSearch(CQelDoc& document) {
     StorePeriodSearch(AppSettings(), p);
     SaveSettingsNow();
     OpenPeriodogramWindow(document);
+}
+
+void CQelApp::OnSignificance(CQelDoc& document) {
+    PeriodSearchParams p = document.Search();
+    if (!RunPeriodSearchDialog(p))
+        return;
+    document.Search() = p;
+    StorePeriodSearch(AppSettings(), p);
+    SaveSettingsNow();
+    ShowSignificance(Ui(), Ui().MainWindow(), document.Series().Points(),
+                     {p.start, p.end, p.points, p.method, p.parameters});
 }
 
 void CQelApp::OpenPhaseWindow(CQelDoc& document) {

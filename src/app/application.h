@@ -97,6 +97,9 @@ class CQelApp : public DocApp, public GraphHost {
     // "Diagrama &Fases" and "Buscar Periodo" on a light curve: the dialog, then the window.
     void OnPhaseDiagram(CQelDoc& document);
     void OnPeriodSearch(CQelDoc& document);
+    // "&Significancia" outside a periodogram: the search dialog as for "Buscar Periodo", then
+    // the significance of that search's best period.
+    void OnSignificance(CQelDoc& document);
     // The "Efemerides" and "Busqueda de Periodos" dialogs; true on OK with the values back.
     bool RunEphemerisDialog(Ephemeris& ephemeris);
     bool RunPeriodSearchDialog(PeriodSearchParams& params);

@@ -78,26 +78,7 @@ void CPerdView::OnMarkPeriod() {
 }
 
 void CPerdView::OnSignificance() {
-    SignificanceRequest request;
-    request.search = Graph().Request();
-    request.permutations = 1000;
-    const SignificanceResult r =
-        RunSignificance(Host().Ui(), this, Doc().Series().Points(), request);
-    if (r.failure == SignificanceFailure::Search) {
-        Host().Ui().Stop(SearchFailureMessage(r.searchFailure));
-        return;
-    }
-    if (r.permutations == 0)
-        return;  // cancelled before the first permutation ended
-    std::string text = "Periodo " + FormatDecimals(r.bestPeriod, 6) + " (" + r.title + " " +
-                       Format("%g", static_cast<double>(r.bestValue)) + ")\n" +
-                       Format("Probabilidad de falsa alarma: %g ± %g (%d permutaciones)",
-                              r.falseAlarm, r.falseAlarmError, r.permutations);
-    if (!std::isnan(r.baluevLog10))
-        text += r.baluev > 0.0 ? Format("\nBaluev (2008): %g", r.baluev)
-                               : Format("\nBaluev (2008): 10^%.1f", r.baluevLog10);
-    UiServices& ui = Host().Ui();
-    ui.CaptionedMessage(text, "Significancia", UiServices::Icon::Information);
+    ShowSignificance(Host().Ui(), this, Doc().Series().Points(), Graph().Request());
 }
 
 void CPerdView::OnAdjustRange() {

@@ -51,6 +51,20 @@ TEST(Messages, EveryFailureHasItsTextAndSuccessNone) {
               "calcular su media.");
 }
 
+TEST(Messages, ASignificanceWithoutAnAnswerSaysWhy) {
+    SignificanceResult r;
+    EXPECT_STREQ(SignificanceFailureMessage(r), "");
+    r.failure = SignificanceFailure::Cancelled;
+    EXPECT_STREQ(SignificanceFailureMessage(r), "");
+    // No trial period gave the statistic a value: there is no best period to judge.
+    r.failure = SignificanceFailure::Search;
+    EXPECT_STREQ(SignificanceFailureMessage(r), kNoBestPeriodMessage);
+    r.searchFailure = SearchFailure::EmptySeries;
+    EXPECT_STREQ(SignificanceFailureMessage(r), "La serie no tiene observaciones.");
+    r.failure = SignificanceFailure::NoPermutations;
+    EXPECT_STRNE(SignificanceFailureMessage(r), "");
+}
+
 TEST(Messages, TheFailuresOfAMinimaSearchAreOneStopMessageListingEachRun) {
     ScriptedUi ui;
     ShowMinimumFailure(ui, MinimumFailure::None);

@@ -326,5 +326,47 @@ TEST_F(PeriodViewTest, SignificanceOfTheBestPeriodBehindTheProgressDialog) {
     EXPECT_TRUE(Frame().isEnabled());
 }
 
+// From the time-magnitude window the command asks for the search as "Buscar Periodo" does and
+// answers what the periodogram of that search answers, without opening one; Cancel does nothing.
+TEST_F(PeriodViewTest, SignificanceFromTheTimeMagnitudeWindowAsksForItsSearch) {
+    Start();
+    CQelDoc* doc = OpenCurve(test::DataFile("deltacep_visual.djm"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolPeriod));
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kSignificance).enabled);
+    const int windows = Frame().ChildCount();
+    const auto scargle = [](QDialog& d) {
+        SetField(d, "1017", QStringLiteral("5"));
+        SetField(d, "1018", QStringLiteral("5.8"));
+        SetField(d, "1019", QStringLiteral("40"));
+        d.findChild<QListWidget*>(QStringLiteral("1020"))->setCurrentRow(4);
+    };
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    EXPECT_TRUE(ui.messages.empty());
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Busqueda de Periodos"));
+        scargle(d);
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    EXPECT_EQ(Frame().ChildCount(), windows);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Significancia");
+    EXPECT_EQ(doc->Search().method, 4);
+    EXPECT_EQ(doc->Search().points, 40);
+    EXPECT_EQ(app->AppSettings().perAlg, 4);
+    const std::string fromTheCurve = ui.messages[0].text;
+    EXPECT_EQ(fromTheCurve.rfind("Periodo 5.", 0), 0u) << fromTheCurve;
+
+    // The periodogram the same dialog values open gives the same answer.
+    CPerdView* v = Search();
+    ASSERT_NE(v, nullptr);
+    ui.messages.clear();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, fromTheCurve);
+}
+
 }  // namespace
 }  // namespace qel

@@ -516,9 +516,9 @@ TEST_F(TmViewTest, ContextMenusOfThePeriodAndMinimaToolsAndTheMaximisedMenuBar) 
     ASSERT_EQ(ui.menusShown.size(), 1u);
     EXPECT_EQ(ui.menusShown[0].size(), 9);
     EXPECT_EQ(ui.menusShown[0][7], QStringLiteral("Marcar &Periodo"));
-    // Significance is the periodogram's: greyed here.
+    // Significance asks for its search here, as "Buscar Periodo" does.
     EXPECT_EQ(ui.menusShown[0][5], QStringLiteral("&Significancia"));
-    EXPECT_FALSE(Frame().QueryCommand(cmd::kSignificance).enabled);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kSignificance).enabled);
     EXPECT_EQ(Frame().MenuBarPopup(4)->actions().front()->text(),
               QStringLiteral("Explorar &Periodo"));
 

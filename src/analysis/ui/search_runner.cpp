@@ -2,6 +2,7 @@
 #include "analysis/ui/search_runner.h"
 
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@
 #include <QTimer>
 
 #include "analysis/ui/search_progress_dialog.h"
+#include "platform/cformat.h"
 #include "platform/qt/qt_ui.h"
+#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel {
@@ -231,6 +234,30 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
         result = PeriodSignificance(copy, request, progress, options);
     });
     return result;
+}
+
+void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
+                      const SearchRequest& search) {
+    SignificanceRequest request;
+    request.search = search;
+    request.permutations = 1000;
+    const SignificanceResult r = RunSignificance(ui, owner, observations, request);
+    UiServices& services = ui;
+    if (r.failure == SignificanceFailure::Search ||
+        r.failure == SignificanceFailure::NoPermutations) {
+        services.Stop(SignificanceFailureMessage(r));
+        return;
+    }
+    if (r.permutations == 0)
+        return;  // cancelled before the first permutation ended
+    std::string text = "Periodo " + FormatDecimals(r.bestPeriod, 6) + " (" + r.title + " " +
+                       Format("%g", static_cast<double>(r.bestValue)) + ")\n" +
+                       Format("Probabilidad de falsa alarma: %g ± %g (%d permutaciones)",
+                              r.falseAlarm, r.falseAlarmError, r.permutations);
+    if (!std::isnan(r.baluevLog10))
+        text += r.baluev > 0.0 ? Format("\nBaluev (2008): %g", r.baluev)
+                               : Format("\nBaluev (2008): 10^%.1f", r.baluevLog10);
+    services.CaptionedMessage(text, "Significancia", UiServices::Icon::Information);
 }
 
 }  // namespace qel

@@ -27,4 +27,10 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
                                    const SignificanceRequest& request,
                                    const SearchOptions& options = {});
 
+// "Significancia" for a window: the significance of the search's best period by 1,000
+// permutations behind the progress dialog, then the answer in an information box (or why
+// there is none in a stop box; nothing after a cancellation before the first permutation).
+void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
+                      const SearchRequest& search);
+
 }  // namespace qel
