@@ -39,7 +39,8 @@ void PrintHelp(const std::vector<Command>& commands) {
         "Observation files are read and written as Qel does; defaults come from the profile\n"
         "(QEL.INI in the configuration folder, or the file named by QEL_PROFILE).\n"
         "--format F (text, the default; csv, with a header line; json, one object) chooses\n"
-        "how minimum, minima, oc, search and stats print their tables.\n\n"
+        "how a command prints its table on standard output, every number with all its\n"
+        "digits; a -o file is always written in Qel's own format.\n\n"
         "Commands:\n");
     for (const Command& c : commands) {
         Print(c.usage);

@@ -6,6 +6,42 @@
 namespace qel::batch {
 namespace {
 
+double XOf(const GraphPoint& p) {
+    return p.x;
+}
+float YOf(const GraphPoint& p) {
+    return p.y;
+}
+double XOf(const ObsPoint& p) {
+    return p.time;
+}
+float YOf(const ObsPoint& p) {
+    return p.magnitude;
+}
+
+template <typename Point>
+int PrintPoints(std::span<const Point> points, TableFormat format, const std::string& xName,
+                const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (format == TableFormat::Text) {
+        char line[kMaxObservationLine];
+        for (const Point& p : points) {
+            const size_t n = FormatObservationLine(line, XOf(p), static_cast<double>(YOf(p)));
+            line[n - 2] = '\n';  // standard output ends each line with a line feed alone
+            if (!Print(std::string_view(line, n - 1)))
+                break;
+        }
+        return 0;
+    }
+    Table table(format, {xName, "magnitude"}, "observations");
+    for (const auto& [name, value] : fields)
+        table.Field(name, value);
+    for (const Point& p : points)
+        if (!table.Row({Number(XOf(p)), Number(YOf(p))}))
+            break;
+    table.End();
+    return 0;
+}
+
 template <typename List>
 bool Contains(const List& list, std::string_view name) {
     for (const auto& item : list)
@@ -67,6 +103,18 @@ bool Options::Flag(std::string_view name) const {
     return Contains(flags_, name);
 }
 
+bool Options::ReadFormat(TableFormat& format, bool hasOutputFile) {
+    int index = static_cast<int>(format);
+    if (!ReadChoice("format", {"text", "csv", "json"}, index))
+        return false;
+    format = static_cast<TableFormat>(index);
+    if (hasOutputFile && format != TableFormat::Text && Value("output") != nullptr) {
+        error_ = "--format is for standard output; -o writes Qel's observation file";
+        return false;
+    }
+    return true;
+}
+
 bool Options::ReadChoice(std::string_view name, std::initializer_list<std::string_view> choices,
                          int& index) {
     if (!error_.empty())
@@ -100,6 +148,25 @@ const std::string* Options::Value(std::string_view name) const {
         if (n == name)
             found = &v;  // the last one given wins
     return found;
+}
+
+TableFormat OutputFormat(const Options& options) {
+    int index = 0;
+    if (const std::string* text = options.Value("format"))
+        index = *text == "csv" ? 1 : *text == "json" ? 2 : 0;
+    return static_cast<TableFormat>(index);
+}
+
+int PrintObservations(std::span<const GraphPoint> points, TableFormat format,
+                      const std::string& xName,
+                      const std::vector<std::pair<std::string, std::string>>& fields) {
+    return PrintPoints(points, format, xName, fields);
+}
+
+int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
+                      const std::string& xName,
+                      const std::vector<std::pair<std::string, std::string>>& fields) {
+    return PrintPoints(points, format, xName, fields);
 }
 
 bool ReadObservationFile(const std::string& path, ObsSeries& series, double& origin,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/output.h"
 #include "series/obs_series.h"
 
 namespace qel::batch {
@@ -77,6 +79,10 @@ class Options {
     bool ReadChoice(std::string_view name, std::initializer_list<std::string_view> choices,
                     int& index);
 
+    // Reads --format (text, csv or json) into format. A command whose -o file is one of the
+    // program's observation files takes another format only for standard output.
+    bool ReadFormat(TableFormat& format, bool hasOutputFile = false);
+
     // Reads an option that must be given; false with the error set when it was not.
     template <typename Number>
     bool ReadRequired(std::string_view name, Number& value) {
@@ -93,6 +99,19 @@ class Options {
     std::vector<std::string> flags_;
     std::string error_;
 };
+
+// The format --format asked for, once ReadFormat has accepted it.
+TableFormat OutputFormat(const Options& options);
+
+// Observations on standard output: as text the program's "%lf %lf" lines ended by a line feed;
+// as CSV or JSON a table of xName and "magnitude" with every digit, the fields named in the
+// JSON object first. Returns 0: a failed write is reported by FinishOutput.
+int PrintObservations(std::span<const GraphPoint> points, TableFormat format,
+                      const std::string& xName,
+                      const std::vector<std::pair<std::string, std::string>>& fields = {});
+int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
+                      const std::string& xName,
+                      const std::vector<std::pair<std::string, std::string>>& fields = {});
 
 // Reads an observation file as the program opens it; false when it could not be read
 // completely (the reader's message is already on standard error).

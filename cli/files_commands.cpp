@@ -18,23 +18,18 @@ namespace qel::batch {
 namespace {
 
 int Info(const Args& args, Context& context) {
-    if (args.size() != 1)
+    Options options(args, {"format"}, {});
+    TableFormat format = TableFormat::Text;
+    if (!options.ReadFormat(format) || !options.Error().empty())
+        return UsageError("info: " + options.Error());
+    if (options.Files().size() != 1)
         return UsageError("info takes one observation file");
     ObsSeries series;
     double origin = 0.0;
-    const bool complete = ReadObservationFile(args[0], series, origin, context.ui);
+    const bool complete = ReadObservationFile(options.Files()[0], series, origin, context.ui);
     if (series.Count() == 0 && !complete)
         return 1;
     const std::span<const ObsPoint> points = series.Points();
-    std::printf("Observations: %d\n", series.Count());
-    std::printf("Sorted: %s\n", series.IsSorted() ? "yes" : "no");
-    std::printf("Ephemeris origin: %s\n", Number(origin).c_str());
-    if (points.empty()) {
-        std::printf("First time: none\nLast time: none\n");
-    } else {
-        std::printf("First time: %s\n", Number(points.front().time).c_str());
-        std::printf("Last time: %s\n", Number(points.back().time).c_str());
-    }
     // Extents leave out what is not a number or infinite, as the graphs do.
     bool any = false;
     float smallest = 0.0f, largest = 0.0f;
@@ -47,15 +42,41 @@ int Info(const Args& args, Context& context) {
             largest = p.magnitude;
         any = true;
     }
-    if (any) {
-        std::printf("Smallest magnitude: %s\n", Number(smallest).c_str());
-        std::printf("Largest magnitude: %s\n", Number(largest).c_str());
-    } else {
-        std::printf("Smallest magnitude: none\nLargest magnitude: none\n");
+    const std::vector<std::string>& header = series.HeaderLines();
+    if (format == TableFormat::Text) {
+        const std::string none = "none";
+        std::string text = "Observations: " + std::to_string(series.Count()) + "\n";
+        text += std::string("Sorted: ") + (series.IsSorted() ? "yes" : "no") + "\n";
+        text += "Ephemeris origin: " + Number(origin) + "\n";
+        text += "First time: " + (points.empty() ? none : Number(points.front().time)) + "\n";
+        text += "Last time: " + (points.empty() ? none : Number(points.back().time)) + "\n";
+        text += "Smallest magnitude: " + (any ? Number(smallest) : none) + "\n";
+        text += "Largest magnitude: " + (any ? Number(largest) : none) + "\n";
+        text += "Header lines: " + std::to_string(header.size()) + "\n";
+        for (const std::string& line : header)
+            text += line + "\n";
+        Print(text);
+        return complete ? 0 : 1;
     }
-    std::printf("Header lines: %zu\n", series.HeaderLines().size());
-    for (const std::string& line : series.HeaderLines())
-        std::printf("%s\n", line.c_str());
+    // What is not there is JSON's null and an empty CSV field; the header lines are a list of
+    // texts in JSON and one field of lines in CSV.
+    const bool json = format == TableFormat::Json;
+    const std::string none = json ? "null" : "";
+    std::string lines;
+    for (const std::string& line : header)
+        lines += json ? (lines.empty() ? "" : ", ") + JsonString(line)
+                      : (lines.empty() ? "" : "\n") + line;
+    if (json)
+        lines = "[" + lines + "]";
+    Table table(format,
+                {"observations", "sorted", "origin", "first_time", "last_time",
+                 "smallest_magnitude", "largest_magnitude", "header_lines", "header"},
+                "");
+    table.Row({std::to_string(series.Count()), series.IsSorted() ? "true" : "false", Number(origin),
+               points.empty() ? none : Number(points.front().time),
+               points.empty() ? none : Number(points.back().time), any ? Number(smallest) : none,
+               any ? Number(largest) : none, std::to_string(header.size()), lines});
+    table.End();
     return complete ? 0 : 1;
 }
 
@@ -193,7 +214,7 @@ int Convert(const Args& args, Context& context) {
 std::vector<Command> FileCommands() {
     return {
         {"info",
-         "  info FILE\n"
+         "  info FILE [--format text|csv|json]\n"
          "      Reads FILE as Qel opens an observation file and prints what it found: the\n"
          "      number of observations, whether they are in time order, the ephemeris origin\n"
          "      (the smallest time; 10000000000.000000 when there is none), the first and last\n"

@@ -68,7 +68,8 @@ std::vector<GraphPoint> GraphPointsOf(const ObsSeries& series) {
 // writer, else to standard output with the same lines. A point without a finite value (the
 // phase of a time too large to fold, a magnitude read as "nan") is left out, and said so: no
 // file of results carries a number that is not one.
-int Deliver(std::vector<GraphPoint> points, const Options& options, Context& context) {
+int Deliver(std::vector<GraphPoint> points, const Options& options, Context& context,
+            const char* xName = "time") {
     const size_t before = points.size();
     std::erase_if(points,
                   [](const GraphPoint& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); });
@@ -81,14 +82,7 @@ int Deliver(std::vector<GraphPoint> points, const Options& options, Context& con
     }
     if (const std::string* out = options.Value("output"))
         return WriteGraphPoints(*out, points, context.ui) ? 0 : 1;
-    char line[kMaxObservationLine];
-    for (const GraphPoint& p : points) {
-        size_t n = FormatObservationLine(line, p.x, static_cast<double>(p.y));
-        line[n - 2] = '\n';  // standard output ends each line with a line feed alone
-        if (!Print(std::string_view(line, n - 1)))
-            break;
-    }
-    return 0;
+    return PrintObservations(points, OutputFormat(options), xName);
 }
 
 int Stats(const Args& args, Context& context) {
@@ -121,11 +115,12 @@ int Stats(const Args& args, Context& context) {
 }
 
 int Fold(const Args& args, Context& context) {
-    Options options(args, {"origin", "period", "output"}, {});
+    Options options(args, {"origin", "period", "output", "format"}, {});
     double origin = 0.0;
     float period = 0.0f;
+    TableFormat format = TableFormat::Text;
     if (!options.Read("origin", origin) || !options.Read("period", period) ||
-        !options.Error().empty())
+        !options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     if (options.Files().size() != 1)
         return UsageError("fold takes one observation file");
@@ -142,12 +137,12 @@ int Fold(const Args& args, Context& context) {
     // Without --origin the document's own origin: the smallest time read.
     if (options.Value("origin") == nullptr)
         origin = smallest;
-    return Deliver(FoldPhases(series.Points(), origin, period), options, context);
+    return Deliver(FoldPhases(series.Points(), origin, period), options, context, "phase");
 }
 
 // Runs entry `index` of the operation table on one or two files for the command `name`.
 int Operate(const char* name, int index, const Options& options, OperationParameters& parameters,
-            Context& context) {
+            Context& context, const char* xName = "time") {
     SeriesOperationTable table;
     const SeriesOperation& entry = table[index];
     if (options.Files().size() != static_cast<size_t>(entry.operandCount))
@@ -169,15 +164,16 @@ int Operate(const char* name, int index, const Options& options, OperationParame
     // An operation that explained why it gave nothing needs no second message.
     if (result.empty() && ui.shown > 0)
         return 1;
-    return Deliver(std::move(result), options, context);
+    return Deliver(std::move(result), options, context, xName);
 }
 
 int Average(const Args& args, Context& context) {
-    Options options(args, {"points", "window", "output"}, {"phase", "no-phase"});
+    Options options(args, {"points", "window", "output", "format"}, {"phase", "no-phase"});
     AverageValues values{context.settings.promPuntos, context.settings.promVentana,
                          context.settings.promPeriodica};
+    TableFormat format = TableFormat::Text;
     if (!options.Read("points", values.points) || !options.Read("window", values.window) ||
-        !options.Error().empty())
+        !options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     if (options.Flag("phase") && options.Flag("no-phase"))
         return UsageError("--phase and --no-phase exclude each other");
@@ -187,15 +183,18 @@ int Average(const Args& args, Context& context) {
         values.phaseCurve = false;
     FixedOperationParameters parameters;
     parameters.average = values;
-    return Operate("average", 1, options, parameters, context);
+    return Operate("average", 1, options, parameters, context,
+                   values.phaseCurve ? "phase" : "time");
 }
 
 int Scale(const Args& args, Context& context) {
-    Options options(args, {"x-constant", "x-scale", "y-constant", "y-scale", "output"}, {});
+    Options options(args, {"x-constant", "x-scale", "y-constant", "y-scale", "output", "format"},
+                    {});
     CorrectionFactors f;
+    TableFormat format = TableFormat::Text;
     if (!options.Read("x-constant", f.xConstant) || !options.Read("x-scale", f.xScale) ||
         !options.Read("y-constant", f.yConstant) || !options.Read("y-scale", f.yScale) ||
-        !options.Error().empty())
+        !options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     FixedOperationParameters parameters;
     parameters.correction = f;
@@ -203,8 +202,9 @@ int Scale(const Args& args, Context& context) {
 }
 
 int SimpleOperation(const char* name, int index, const Args& args, Context& context) {
-    Options options(args, {"output"}, {});
-    if (!options.Error().empty())
+    Options options(args, {"output", "format"}, {});
+    TableFormat format = TableFormat::Text;
+    if (!options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     FixedOperationParameters parameters;
     return Operate(name, index, options, parameters, context);
@@ -239,8 +239,9 @@ void WarnOfMixedTimeSystems(std::span<const ObsSeries> series) {
 }
 
 int Merge(const Args& args, Context& context) {
-    Options options(args, {"output"}, {});
-    if (!options.Error().empty())
+    Options options(args, {"output", "format"}, {});
+    TableFormat format = TableFormat::Text;
+    if (!options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     if (options.Files().empty())
         return UsageError("merge takes one or more observation files");
@@ -256,11 +257,12 @@ int Merge(const Args& args, Context& context) {
 }
 
 int ConditionalMean(const Args& args, Context& context) {
-    Options options(args, {"sigmas", "iter", "output"}, {"all-curves"});
+    Options options(args, {"sigmas", "iter", "output", "format"}, {"all-curves"});
     ConditionalMeanOptions mean{context.settings.estMaxIter, context.settings.estNumSigmas,
                                 options.Flag("all-curves")};
+    TableFormat format = TableFormat::Text;
     if (!options.Read("sigmas", mean.k) || !options.Read("iter", mean.maxIter) ||
-        !options.Error().empty())
+        !options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
     const std::vector<std::string>& files = options.Files();
     if (files.empty() || files.size() % 2 != 0)
@@ -297,40 +299,42 @@ std::vector<Command> OperationsCommands() {
          "      iterative sigma clipping, as \"%f %f %d\" (defaults: EstNumSigmas, EstMaxIter).",
          Stats},
         {"fold",
-         "  fold FILE --period P [--origin T0] [-o OUT]\n"
+         "  fold FILE --period P [--origin T0] [-o OUT | --format F]\n"
          "      Phase diagram: \"%lf %lf\" lines of phase and magnitude sorted by phase. The\n"
          "      period is kept in single precision, as the phase window keeps it; the origin\n"
          "      defaults to the smallest time of the file.",
          Fold},
         {"average",
-         "  average FILE [--points M] [--window W] [--phase | --no-phase] [-o OUT]\n"
+         "  average FILE [--points M] [--window W] [--phase | --no-phase]\n"
+         "        [-o OUT | --format F]\n"
          "      Moving average on a grid of M points with window W, over the phases [0, 1) or\n"
          "      over the time extent (defaults: PromPuntos, PromVentana, PromPeriodica).",
          Average},
         {"scale",
-         "  scale FILE [--x-constant C] [--x-scale S] [--y-constant C] [--y-scale S] [-o OUT]\n"
+         "  scale FILE [--x-constant C] [--x-scale S] [--y-constant C] [--y-scale S]\n"
+         "        [-o OUT | --format F]\n"
          "      Linear correction: x * Sx + Cx, y * Sy + Cy (defaults 0 and 1).",
          Scale},
         {"magnitude",
-         "  magnitude FILE [-o OUT]\n"
+         "  magnitude FILE [-o OUT | --format F]\n"
          "      Magnitudes -2.5 log10(y) of fluxes; fluxes of 0 or below are left out.",
          Magnitude},
         {"luminosity",
-         "  luminosity FILE [-o OUT]\n"
+         "  luminosity FILE [-o OUT | --format F]\n"
          "      Fluxes 10^(-0.4 y) of magnitudes, the brightest scaled to 1.",
          Luminosity},
         {"difference",
-         "  difference FILE1 FILE2 [-o OUT]\n"
+         "  difference FILE1 FILE2 [-o OUT | --format F]\n"
          "      FILE1 minus FILE2 interpolated at the times of FILE1 (the ends joined one unit\n"
          "      apart, as for a phase curve).",
          Difference},
         {"merge",
-         "  merge FILE... [-o OUT]\n"
+         "  merge FILE... [-o OUT | --format F]\n"
          "      The observations of every file, one file after the other.",
          Merge},
         {"cmean",
          "  cmean VARIABLE FILTER [VARIABLE FILTER ...] [--sigmas K] [--iter N] [--all-curves]\n"
-         "        [-o OUT]\n"
+         "        [-o OUT | --format F]\n"
          "      Conditional multiple mean: at every time, the mean over the pairs of the\n"
          "      variable's magnitude plus its filter's clipped mean, where the filter lies within\n"
          "      K deviations of that mean; --all-curves keeps only times where every pair counts\n"

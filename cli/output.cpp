@@ -45,8 +45,6 @@ bool Print(std::string_view text) {
     return true;
 }
 
-namespace {
-
 std::string JsonString(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
@@ -64,6 +62,8 @@ std::string JsonString(std::string_view text) {
     }
     return quoted + "\"";
 }
+
+namespace {
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)

@@ -27,6 +27,9 @@ int FinishOutput(int status);
 // header line, or as one JSON object with named fields; --format reads "text", "csv" or "json".
 enum class TableFormat { Text, Csv, Json };
 
+// A text as a JSON string, quotes and control characters escaped.
+std::string JsonString(std::string_view text);
+
 // A table printed row by row, so a long one is never held in memory. In JSON a table of rows is
 // {"FIELD": "text", ..., "ROWS": [{"COLUMN": number, ...}, ...]}, and a table of one result
 // (rows named "") is that result's object itself.

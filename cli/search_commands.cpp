@@ -113,8 +113,10 @@ int Significance(const Args& args, Context& context) {
     const Settings& s = context.settings;
     SignificanceRequest request;
     request.search = {s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    Options options(args, {"method", "from", "to", "points", "param", "permutations", "seed"}, {});
-    if (!options.Read("method", request.search.algorithm) ||
+    Options options(
+        args, {"method", "from", "to", "points", "param", "permutations", "seed", "format"}, {});
+    TableFormat format = TableFormat::Text;
+    if (!options.ReadFormat(format) || !options.Read("method", request.search.algorithm) ||
         !options.Read("from", request.search.perIni) ||
         !options.Read("to", request.search.perFin) ||
         !options.Read("points", request.search.points) ||
@@ -138,20 +140,35 @@ int Significance(const Args& args, Context& context) {
         return 1;
     }
     std::fprintf(stderr, "%s\n", r.title.c_str());
-    std::string text = "period " + Number(r.bestPeriod) + "\nstatistic " + Number(r.bestValue) +
-                       "\nfap " + Number(r.falseAlarm) + "\nfap_error " +
-                       Number(r.falseAlarmError) + "\npermutations " +
-                       std::to_string(r.permutations) + "\n";
+    std::vector<std::string> columns = {"period", "statistic", "fap", "fap_error", "permutations"};
+    std::vector<std::string> values = {Number(r.bestPeriod), Number(r.bestValue),
+                                       Number(r.falseAlarm), Number(r.falseAlarmError),
+                                       std::to_string(r.permutations)};
     if (!std::isnan(r.baluevLog10)) {
+        columns.insert(columns.end(), {"baluev", "baluev_log10"});
         if (r.baluev > 0.0) {
-            text += "baluev " + Number(r.baluev) + "\n";
+            values.push_back(Number(r.baluev));
         } else {
             // Below the smallest double: mantissa and exponent from the logarithm.
             const double exponent = std::floor(r.baluevLog10);
-            text +=
-                Format("baluev %.6ge%.0f\n", std::pow(10.0, r.baluevLog10 - exponent), exponent);
+            values.push_back(
+                Format("%.6ge%.0f", std::pow(10.0, r.baluevLog10 - exponent), exponent));
         }
+        values.push_back(Number(r.baluevLog10));
     }
+    if (format != TableFormat::Text) {
+        Table table(format, columns, "");
+        table.Field("method", r.title);
+        table.Row(values);
+        table.End();
+        return 0;
+    }
+    // As text one "name value" line each; the logarithm only stands in the other formats,
+    // where a reader may not hold a number below the smallest double.
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (columns[i] != "baluev_log10")
+            text += columns[i] + " " + values[i] + "\n";
     Print(text);
     return 0;
 }
@@ -169,6 +186,7 @@ std::vector<Command> SearchCommands() {
              Search},
             {"significance",
              "  significance FILE [search options] --permutations N [--seed S]\n"
+             "        [--format text|csv|json]\n"
              "      the best trial period of the search, its statistic and its false-alarm\n"
              "      probability by N permutations of the magnitudes over the same times, with\n"
              "      its uncertainty (and the Baluev 2008 estimate for Scargle, --method 4)",

@@ -29,11 +29,12 @@ bool ReadSite(const std::string& text, Observatory& site) {
 }
 
 int Barycentric(const Args& args, Context& context) {
-    Options options(args, {"ra", "dec", "site", "to", "output"}, {"geocentric"});
+    Options options(args, {"ra", "dec", "site", "to", "output", "format"}, {"geocentric"});
+    TableFormat format = TableFormat::Text;
     double ra = 0.0;
     double dec = 0.0;
     if (!options.ReadRequired("ra", ra) || !options.ReadRequired("dec", dec) ||
-        !options.Error().empty())
+        !options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError("barycentric: " + options.Error());
     int to = 0;
     if (options.Value("to") == nullptr)
@@ -84,19 +85,14 @@ int Barycentric(const Args& args, Context& context) {
     header.push_back(TimeSystemLine(target));
     if (const std::string* out = options.Value("output"))
         return WriteObservations(*out, header, points, context.ui) ? 0 : 1;
+    if (format != TableFormat::Text)
+        return PrintObservations(points, format, "time", {{"time_system", TimeSystemName(target)}});
     std::string text;
     for (const std::string& line : header)
         text += line + "\n";
     if (!Print(text))
         return 0;
-    char line[kMaxObservationLine];
-    for (const ObsPoint& p : points) {
-        const size_t n = FormatObservationLine(line, p.time, static_cast<double>(p.magnitude));
-        line[n - 2] = '\n';
-        if (!Print(std::string_view(line, n - 1)))
-            break;
-    }
-    return 0;
+    return PrintObservations(points, format, "time");
 }
 
 }  // namespace
@@ -104,7 +100,7 @@ int Barycentric(const Args& args, Context& context) {
 std::vector<Command> TimeCommands() {
     return {{"barycentric",
              "  barycentric FILE --ra DEG --dec DEG (--site LON,LAT,HEIGHT | --geocentric)\n"
-             "      --to hjd|bjd [-o OUT]\n"
+             "      --to hjd|bjd [-o OUT | --format F]\n"
              "      the UTC Julian dates of FILE as heliocentric (UTC) or barycentric (TDB)\n"
              "      Julian dates for the star at RA, Dec (ICRS, degrees) seen from the site (east\n"
              "      longitude, latitude in degrees, height in metres) or the Earth's centre",

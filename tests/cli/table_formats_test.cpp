@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +95,89 @@ TEST(BatchTables, CsvAndJsonHoldTheNumbersOfTheText) {
                     << c.words << " row " << i << " " << names[j].toStdString();
     }
     EXPECT_EQ(Batch(dir, minima + " --format xml").status, 2);
+}
+
+// The commands whose text is not a plain table of numbers: info's "name: value" lines, the
+// "name value" lines of significance, and the light-curve commands' observation lines (six
+// decimals as text, every digit in CSV and JSON).
+TEST(BatchTables, InfoSignificanceAndLightCurvesInEveryFormat) {
+    test::TempDir dir;
+    const std::string curve = test::ShellQuoted(test::DataFile("cmdra_e7024_tess.djm"));
+    const test::ProgramRun info = Batch(dir, "info " + curve);
+    ASSERT_EQ(info.status, 0) << info.err;
+    const QJsonObject object = Json(Batch(dir, "info " + curve + " --format json").out);
+    std::istringstream lines(info.out);
+    std::vector<std::string> header;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(": ");
+        if (line.rfind('#', 0) == 0) {
+            header.push_back(line);
+        } else if (line.rfind("First time: ", 0) == 0) {
+            EXPECT_EQ(object.value(QStringLiteral("first_time")).toDouble(),
+                      std::stod(line.substr(colon + 2)));
+        } else if (line.rfind("Largest magnitude: ", 0) == 0) {
+            EXPECT_EQ(object.value(QStringLiteral("largest_magnitude")).toDouble(),
+                      std::stod(line.substr(colon + 2)));
+        }
+    }
+    EXPECT_EQ(object.value(QStringLiteral("observations")).toInt(), 30);
+    EXPECT_TRUE(object.value(QStringLiteral("sorted")).toBool());
+    const QJsonArray jsonHeader = object.value(QStringLiteral("header")).toArray();
+    ASSERT_EQ(static_cast<size_t>(jsonHeader.size()), header.size());
+    ASSERT_FALSE(header.empty());
+    for (size_t i = 0; i < header.size(); ++i)
+        EXPECT_EQ(jsonHeader[static_cast<qsizetype>(i)].toString().toStdString(), header[i]);
+    // A quote in a header line is doubled in CSV; what a file lacks is null or empty.
+    const std::string csv = Batch(dir, "info " + curve + " --format csv").out;
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "observations,sorted,origin,first_time,last_time,smallest_magnitude,"
+              "largest_magnitude,header_lines,header");
+    EXPECT_NE(csv.find("\"\"# BJD-TDB\"\""), std::string::npos) << csv;
+    test::WriteFile(dir.File("empty.djm"), "# \"no\" observations\r\n");
+    const QJsonObject empty =
+        Json(Batch(dir, "info " + test::ShellQuoted(dir.File("empty.djm")) + " --format json").out);
+    EXPECT_TRUE(empty.value(QStringLiteral("first_time")).isNull());
+    EXPECT_TRUE(empty.value(QStringLiteral("smallest_magnitude")).isNull());
+    EXPECT_EQ(empty.value(QStringLiteral("header")).toArray().at(0).toString(),
+              QStringLiteral("# \"no\" observations"));
+
+    // Significance of a Scargle search: the text's numbers, the method and the Baluev estimate
+    // with its logarithm.
+    const std::string significance =
+        "significance " + curve + " --method 4 --from 0.05 --to 1 --points 200 --permutations 9";
+    const test::ProgramRun text = Batch(dir, significance);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const QJsonObject result = Json(Batch(dir, significance + " --format json").out);
+    EXPECT_EQ(result.value(QStringLiteral("method")).toString(),
+              QStringLiteral("Periodogram (Scargle)"));
+    std::istringstream named(text.out);
+    int values = 0;
+    for (std::string name, value; named >> name >> value; ++values)
+        EXPECT_EQ(result.value(QString::fromStdString(name)).toDouble(), std::stod(value)) << name;
+    EXPECT_EQ(values, 6);
+    EXPECT_NEAR(std::pow(10.0, result.value(QStringLiteral("baluev_log10")).toDouble()),
+                result.value(QStringLiteral("baluev")).toDouble(), 1e-12);
+    const std::string csvSignificance = Batch(dir, significance + " --format csv").out;
+    EXPECT_EQ(csvSignificance.substr(0, csvSignificance.find('\n')),
+              "period,statistic,fap,fap_error,permutations,baluev,baluev_log10");
+
+    // A light-curve command: the same points as its text, to the text's six decimals.
+    const std::string fold = "fold " + curve + " --period 0.3";
+    const std::vector<std::vector<double>> rows = TextRows(Batch(dir, fold).out);
+    const QJsonArray points = Json(Batch(dir, fold + " --format json").out)
+                                  .value(QStringLiteral("observations"))
+                                  .toArray();
+    ASSERT_EQ(static_cast<size_t>(points.size()), rows.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].toObject().value(QStringLiteral("phase")).toDouble(),
+                    rows[static_cast<size_t>(i)][0], 5e-7);
+        EXPECT_NEAR(points[i].toObject().value(QStringLiteral("magnitude")).toDouble(),
+                    rows[static_cast<size_t>(i)][1], 5e-7);
+    }
+    // An -o file is always one of the program's observation files.
+    EXPECT_EQ(
+        Batch(dir, fold + " --format csv -o " + test::ShellQuoted(dir.File("out.djm"))).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.djm")));
 }
 
 // The best trials are local extremes of the whole periodogram, best first: the deepest minima
