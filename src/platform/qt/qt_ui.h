@@ -2,6 +2,7 @@
 // need. Every modal run of the program goes through here, so a test can answer it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -98,6 +99,9 @@ class QtUi : public UiServices {
     // Called on the interface thread each time a busy computation repaints its progress
     // dialog (several times a second); the scripted double works the dialog from here.
     virtual void ProgressShown(QDialog& dialog) { (void)dialog; }
+    // How long such a computation runs before its progress dialog appears: quick work shows
+    // nothing, and anything over half a second has shown its progress for a while.
+    std::chrono::milliseconds progressDelay{300};
 
   private:
     QPointer<QWidget> mainWindow_;
