@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <QWidget>
+
 #include "analysis/ui/progress_runner.h"
 #include "platform/cformat.h"
 #include "platform/qt/qt_ui.h"
