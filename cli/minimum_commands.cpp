@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
 #include "series/textfile.h"
@@ -119,9 +120,24 @@ int RunMinima(const Args& args, Context& context) {
         return 1;
     // A run whose timing fails is reported on standard error and the search goes on.
     const std::vector<Night> nights = BuildNights(points, gap);
-    const MinimaSearch search =
-        ComputeAllMinima(points, nights, threshold, minPoints,
-                         MinimumAlgorithmAt(context.settings.minAlgoritmo).routine);
+    // Ctrl+C ends the search between two runs: nothing of a search only partly done is printed.
+    struct Interrupted {};
+    TerminalProgress progress;
+    MinimaSearch search;
+    try {
+        search = ComputeAllMinima(points, nights, threshold, minPoints,
+                                  MinimumAlgorithmAt(context.settings.minAlgoritmo).routine,
+                                  [&progress](int done, int total) {
+                                      if (done == 1)
+                                          progress.Begin("", "", total);
+                                      if (progress.Step(done - 1))
+                                          throw Interrupted{};
+                                  });
+    } catch (const Interrupted&) {
+    }
+    progress.End();
+    if (progress.Interrupted())
+        return Interruption();
     ShowMinimumFailures(context.ui, search.failures);
     // As text, the minima file's layout, with every digit of the times and errors.
     Table table(static_cast<TableFormat>(format), {"time", "error"}, "minima", "\r\n");

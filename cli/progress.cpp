@@ -79,6 +79,11 @@ void TerminalProgress::End() {
     }
 }
 
+int Interruption() {
+    std::fprintf(stderr, "qel-batch: interrupted\n");
+    return 130;
+}
+
 void TerminalProgress::Draw(int done) {
     if (steps_ <= 0)
         return;

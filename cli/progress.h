@@ -37,4 +37,7 @@ class TerminalProgress : public SearchProgress {
     bool interruptedSeen_ = false;  // kept once the handler is gone
 };
 
+// Says on standard error that Ctrl+C stopped the command and gives its exit status, 130.
+int Interruption();
+
 }  // namespace qel::batch

@@ -18,13 +18,6 @@
 namespace qel::batch {
 namespace {
 
-class SilentProgress : public SearchProgress {
-  public:
-    void Begin(const std::string&, const std::string&, int) override {}
-    bool Step(int) override { return false; }
-    void End() override {}
-};
-
 // The K best trial periods: the deepest local minima of a statistic that is smallest at the
 // period (polygonal length, PDM), the highest local maxima of a periodogram; best first, equal
 // values in the order of the trials. A flat run counts once, at its first trial.
@@ -80,11 +73,9 @@ int Search(const Args& args, Context& context) {
     TerminalProgress progress;
     const SearchOutcome outcome = SearchPeriods(series.Points(), request, progress);
     progress.End();
-    if (progress.Interrupted()) {
-        // Stopped by Ctrl+C: nothing of a periodogram only partly computed is printed.
-        std::fprintf(stderr, "qel-batch: interrupted\n");
-        return 130;
-    }
+    // Stopped by Ctrl+C: nothing of a periodogram only partly computed is printed.
+    if (progress.Interrupted())
+        return Interruption();
     if (outcome.failure != SearchFailure::None) {
         context.ui.Stop(SearchFailureMessage(outcome.failure));
         return 1;
@@ -133,8 +124,11 @@ int Significance(const Args& args, Context& context) {
     double origin = 0.0;
     if (!ReadObservationFile(options.Files()[0], series, origin, context.ui))
         return 1;
-    SilentProgress progress;
+    TerminalProgress progress;
     const SignificanceResult r = PeriodSignificance(series.Points(), request, progress);
+    progress.End();
+    if (progress.Interrupted())
+        return Interruption();
     if (r.failure == SignificanceFailure::Search) {
         context.ui.Stop(SignificanceFailureMessage(r));
         return 1;

@@ -7,6 +7,7 @@
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
 
@@ -63,7 +64,13 @@ int Barycentric(const Args& args, Context& context) {
     }
     const TimeSystem target = to == 0 ? TimeSystem::HjdUtc : TimeSystem::BjdTdb;
     std::vector<ObsPoint> points(series.Points().begin(), series.Points().end());
+    // Each time asks for the Earth's place and orientation: about a minute for a million.
+    TerminalProgress progress;
+    progress.Begin("", "", static_cast<int>(points.size()));
+    int done = 0;
     for (ObsPoint& p : points) {
+        if (progress.Step(done++))
+            break;
         const BarycentricTime t = target == TimeSystem::HjdUtc
                                       ? ToHeliocentric(p.time, ra, dec, site)
                                       : ToBarycentric(p.time, ra, dec, site);
@@ -77,6 +84,9 @@ int Barycentric(const Args& args, Context& context) {
         }
         p.time = t.time;
     }
+    progress.End();
+    if (progress.Interrupted())
+        return Interruption();
     // The header of the file, its time line now naming the new system.
     std::vector<std::string> header;
     for (const std::string& line : series.HeaderLines())

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A long search shows its progress on a terminal and stops cleanly at Ctrl+C, printing nothing of
-# the periodogram; without a terminal it shows no bar at all.
+# Long qel-batch work shows its progress on a terminal and stops cleanly at Ctrl+C, printing
+# nothing and leaving no -o file; without a terminal it shows no bar at all.
 # Usage: progress_test.sh QEL_BATCH SOURCE_DIR
 set -euo pipefail
 batch=$(realpath "$1")
@@ -14,26 +14,50 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QEL_PROFILE="$work/QEL.INI"
 
-# script(1) gives the search a terminal; the search's own pid is written so only it is signalled.
-long="search $data/betapic_brite_R.djm --method 0 --from 0.01 --to 1 --points 200000"
-script -qefc "sh -c 'echo \$\$ > $work/pid; exec $batch $long > $work/out'" /dev/null \
-    >"$work/terminal" 2>&1 &
-runner=$!
-for _ in $(seq 100); do
-    grep -q elapsed "$work/terminal" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q elapsed "$work/terminal" || { kill "$runner"; fail "no progress bar on a terminal"; }
-kill -INT "$(cat "$work/pid")"
-status=0
-wait "$runner" || status=$?
-[ "$status" -eq 130 ] || fail "Ctrl+C ended the search with $status: $(tail -c 300 "$work/terminal")"
-grep -q "qel-batch: interrupted" "$work/terminal" || fail "no word of the interruption"
-[ ! -s "$work/out" ] || fail "an interrupted search printed: $(head -c 200 "$work/out")"
+# Runs qel-batch WORDS on a terminal (script(1)), standard output to $work/out, and presses
+# Ctrl+C once the bar shows; only the command's own pid is signalled.
+interrupt() {
+    rm -f "$work/out" "$work/terminal" "$work/pid"
+    script -qefc "sh -c 'echo \$\$ > $work/pid; exec $batch $* > $work/out'" /dev/null \
+        >"$work/terminal" 2>&1 &
+    local runner=$!
+    for _ in $(seq 100); do
+        grep -q elapsed "$work/terminal" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q elapsed "$work/terminal" || { kill "$runner"; fail "no progress bar on a terminal: $*"; }
+    kill -INT "$(cat "$work/pid")"
+    local status=0
+    wait "$runner" || status=$?
+    [ "$status" -eq 130 ] || fail "Ctrl+C ended '$*' with $status: $(tail -c 300 "$work/terminal")"
+    grep -q "qel-batch: interrupted" "$work/terminal" || fail "no word of the interruption: $*"
+    [ ! -s "$work/out" ] || fail "an interrupted '$*' printed: $(head -c 200 "$work/out")"
+}
 
-# Without a terminal: the method's name and nothing else.
+interrupt search "$data/betapic_brite_R.djm" --method 0 --from 0.01 --to 1 --points 200000
+interrupt significance "$data/betapic_brite_R.djm" --method 1 --from 0.01 --to 1 --points 20000 \
+    --permutations 1000
+interrupt barycentric "$data/betapic_brite_R.djm" --ra 86.82 --dec -51.07 --geocentric --to bjd \
+    -o "$work/bjd.djm"
+[ ! -e "$work/bjd.djm" ] || fail "an interrupted barycentric left its -o file"
+
+# A short minima search on a terminal: the bar is drawn and cleared, the minima printed whole.
+script -qefc "$batch minima $data/nsvs896797_V.djm --threshold 10.6 > $work/minima.tty" /dev/null \
+    >"$work/terminal" 2>&1
+grep -q elapsed "$work/terminal" || fail "no progress bar for minima on a terminal"
+grep -q $'\r\033\[K' "$work/terminal" || fail "the minima bar was not cleared"
+
+# Without a terminal: the command's own lines and nothing else.
 "$batch" search "$data/cmdra_e7024_tess.djm" --method 1 --from 0.1 --to 2 --points 500 \
     >"$work/out" 2>"$work/err"
 [ "$(cat "$work/err")" = "PDM (5,2)" ] || fail "standard error without a terminal: $(cat "$work/err")"
 [ "$(wc -l <"$work/out")" -eq 500 ] || fail "the periodogram is not whole"
-echo "progress bar and Ctrl+C are sound"
+"$batch" minima "$data/nsvs896797_V.djm" --threshold 10.6 >"$work/minima" 2>"$work/err"
+[ ! -s "$work/err" ] || fail "minima wrote on a pipe's standard error: $(cat "$work/err")"
+cmp -s "$work/minima" "$work/minima.tty" || fail "minima printed other minima on a terminal"
+[ -s "$work/minima" ] || fail "no minima"
+"$batch" barycentric "$data/cmdra_e7024_tess.djm" --ra 275.9 --dec 57.4 --geocentric --to bjd \
+    -o "$work/bjd.djm" 2>"$work/err"
+[ ! -s "$work/err" ] || fail "barycentric wrote on standard error: $(cat "$work/err")"
+[ -s "$work/bjd.djm" ] || fail "barycentric wrote no file"
+echo "progress bars and Ctrl+C are sound"
