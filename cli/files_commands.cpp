@@ -11,6 +11,8 @@
 #include "cli/command_line.h"
 #include "cli/output.h"
 #include "platform/cformat.h"
+#include "resources/messages.h"
+#include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"
 
@@ -121,8 +123,35 @@ std::vector<ObsPoint> ImportedPoints(const ImportResult& r, bool flux) {
     return points;
 }
 
+// Whether the file starts as a FITS file does; false when it cannot be read.
+bool StartsAsFits(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char start[9] = {};
+    in.read(start, sizeof start);
+    return LooksLikeFits(std::string_view(start, static_cast<size_t>(in.gcount())));
+}
+
+// A FITS light curve: the chosen flux column as magnitudes, after the header lines that name
+// the star and the times' system.
+int ConvertFits(const std::string& input, const std::string& output, const std::string& column,
+                Context& context) {
+    const FitsLightCurve curve = ImportFitsFile(input, column);
+    if (curve.failure == FitsFailure::None || curve.failure == FitsFailure::NoData)
+        std::fprintf(stderr, "%s: FITS light curve, column %s, %s\n", input.c_str(),
+                     curve.column.c_str(), ImportSummary(curve.import.counts).c_str());
+    if (curve.failure != FitsFailure::None) {
+        context.ui.Stop(FitsFailureMessage(curve, input));
+        return curve.failure == FitsFailure::NoSuchColumn ? 2 : 1;
+    }
+    std::vector<ObsPoint> points;
+    points.reserve(curve.import.rows.size());
+    for (const ImportedRow& row : curve.import.rows)
+        points.push_back({row.time, static_cast<float>(row.value), 0});
+    return WriteObservations(output, curve.header, points, context.ui) ? 0 : 1;
+}
+
 int Convert(const Args& args, Context& context) {
-    Options options(args, {"band", "time-col", "mag-col", "flux-col"}, {});
+    Options options(args, {"band", "time-col", "mag-col", "flux-col", "flux-column"}, {});
     int timeColumn = 0, magColumn = 0, fluxColumn = 0;
     if (!options.Read("time-col", timeColumn) || !options.Read("mag-col", magColumn) ||
         !options.Read("flux-col", fluxColumn) || !options.Error().empty())
@@ -137,6 +166,18 @@ int Convert(const Args& args, Context& context) {
             "a table needs --time-col and one of --mag-col or --flux-col, "
             "counted from 1");
     const std::string* band = options.Value("band");
+    const std::string* fluxName = options.Value("flux-column");
+
+    // A FITS file is known by its first bytes, whatever its name.
+    if (StartsAsFits(input)) {
+        if (band || columns)
+            return UsageError(input +
+                              " is a FITS light curve: it takes --flux-column, not --band or "
+                              "table columns");
+        return ConvertFits(input, output, fluxName ? *fluxName : kDefaultFluxColumn, context);
+    }
+    if (fluxName)
+        return UsageError(input + " is not a FITS file: --flux-column names a column of one");
 
     std::string bytes;
     const bool table = columns || EndsWithNoCase(input, ".csv") || EndsWithNoCase(input, ".tsv");
@@ -222,6 +263,7 @@ std::vector<Command> FileCommands() {
          Info},
         {"convert",
          "  convert IN OUT [--band B] [--time-col N (--mag-col N | --flux-col N)]\n"
+         "                 [--flux-column NAME]\n"
          "      Reads IN as Qel opens an observation file and writes its observations to OUT\n"
          "      in Qel's format: one \"time magnitude\" line each, six decimals, CR LF line\n"
          "      ends, no header lines. OUT is replaced only when it is written completely.\n"
@@ -229,7 +271,11 @@ std::vector<Command> FileCommands() {
          "      --band, or as a .csv/.tsv file, choosing the band B when there are several;\n"
          "      any delimited table (commas, tabs, semicolons, blanks) with --time-col and\n"
          "      --mag-col or --flux-col, columns counted from 1, fluxes turned into\n"
-         "      magnitudes. Rows read, used and left out, and why, go to standard error.",
+         "      magnitudes. A FITS light curve of TESS or Kepler/K2 (known by its first\n"
+         "      bytes) gives its flux column NAME (default PDCSAP_FLUX) as magnitudes at the\n"
+         "      Julian days TIME + BJDREFI + BJDREFF, leaving out rows flagged in QUALITY;\n"
+         "      OUT then starts with the header lines of its OBJECT, TICID and time system.\n"
+         "      Rows read, used and left out, and why, go to standard error.",
          Convert},
     };
 }

@@ -15,6 +15,41 @@ std::string MixedTimeSystemsMessage(const std::string& first, const std::string&
            "): el resultado los mezclará.";
 }
 
+std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path) {
+    const std::string file = "El fichero FITS " + path;
+    switch (curve.failure) {
+        case FitsFailure::None:
+            return "";
+        case FitsFailure::Unreadable:
+            return "No se puede leer el fichero FITS " + path + ": " + curve.detail;
+        case FitsFailure::NoTable:
+            return file + " no tiene ninguna tabla con una curva de luz.";
+        case FitsFailure::NoTime:
+            return file + " no tiene ninguna tabla con una columna TIME.";
+        case FitsFailure::NoReference:
+            return file +
+                   " no da el día de referencia de sus tiempos (BJDREFI y BJDREFF, o BJDREF).";
+        case FitsFailure::TimeUnit:
+            return "Los tiempos del fichero FITS " + path +
+                   " no están en días (TIMEUNIT = " + curve.detail + ").";
+        case FitsFailure::NoSuchColumn: {
+            std::string list;
+            for (const FitsFluxColumn& c : curve.fluxColumns)
+                list += (list.empty() ? "" : ", ") + c.name;
+            return file + " no tiene ninguna columna numérica " + curve.detail +
+                   (list.empty() ? "." : "; sus columnas de flujo son " + list + ".");
+        }
+        case FitsFailure::TooManyRows:
+            return kTooManyMessage;
+        case FitsFailure::NoMemory:
+            return kNoMemoryMessage;
+        case FitsFailure::NoData:
+            return "Ninguna fila de la columna " + curve.column + " del fichero FITS " + path +
+                   " da una observación.";
+    }
+    return "";
+}
+
 const char* MinimumFailureMessage(MinimumFailure failure) {
     switch (failure) {
         case MinimumFailure::None:

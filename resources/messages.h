@@ -14,6 +14,7 @@
 #include "analysis/series_operations.h"
 #include "analysis/significance.h"
 #include "platform/ui_services.h"
+#include "series/fits_import.h"
 
 namespace qel {
 
@@ -59,6 +60,9 @@ inline constexpr const char* kEmptyAccumulationMessage =
     "Las series elegidas no tienen ninguna observación.";
 inline constexpr const char* kEmptyConditionalMeanMessage =
     "Ningún instante cumple las condiciones de la media: no hay resultado.";
+
+// Why a FITS file gave no light curve, naming the file; empty when it gave one.
+std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path);
 
 // Why a timing failed; empty for success.
 const char* MinimumFailureMessage(MinimumFailure failure);

@@ -12,6 +12,7 @@ packages=(
     dpkg-dev lintian man-db python3-markdown
     parallel
     liberfa-dev
+    libcfitsio-dev
 )
 # The Slurm recipe's test starts a one-node cluster; it skips where these cannot be installed.
 optional=(slurm-wlm munge)

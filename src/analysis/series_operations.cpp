@@ -8,6 +8,7 @@
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
+#include "series/flux_magnitude.h"
 
 namespace qel {
 namespace {
@@ -226,12 +227,9 @@ std::vector<GraphPoint> MagnitudeOperation(std::span<const GraphPoint> gr1,
                                            std::span<const GraphPoint>, OperationContext&) {
     std::vector<GraphPoint> out;
     out.reserve(gr1.size());
-    for (const GraphPoint& p : gr1) {
-        // A flux of 0 or below has no magnitude: the point is left out.
-        if (!(p.y > 0.0f))
-            continue;
-        Emit(out, p.x, -2.5 * std::log10(static_cast<double>(p.y)));
-    }
+    // A flux of 0 or below has no magnitude, and Emit leaves such a point out.
+    for (const GraphPoint& p : gr1)
+        Emit(out, p.x, FluxMagnitude(p.y));
     return out;
 }
 

@@ -277,6 +277,7 @@ std::string ImportSummary(const ImportCounts& c) {
                     ", left out " + std::to_string(out);
     if (out > 0) {
         s += " (";
+        Plural(s, c.badQuality, "flagged by its quality", "flagged by their quality");
         Plural(s, c.fainterThan, "fainter-than estimate", "fainter-than estimates");
         Plural(s, c.otherBand, "of another band", "of other bands");
         Plural(s, c.notNumeric, "not a number", "not numbers");

@@ -26,6 +26,7 @@ struct ImportCounts {
     int notNumeric = 0;   // a time or value that is not a finite number, or a missing field
     int otherBand = 0;    // rows of a band not chosen
     int notPositive = 0;  // fluxes of 0 or below, which have no magnitude
+    int badQuality = 0;   // FITS light curves: rows whose QUALITY flags are not 0
     int headerLines = 0;  // lines before the data, comments included
 };
 

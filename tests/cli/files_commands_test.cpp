@@ -1,4 +1,5 @@
 // qel-batch info and convert, run as the built program.
+#include "support/fits_writer.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -111,6 +112,67 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
     const test::ProgramRun far = Batch(dir, "convert --time-col 1 --mag-col 7" + tio);
     EXPECT_EQ(far.status, 1);
     EXPECT_NE(far.err.find("columns asked for"), std::string::npos) << far.err;
+}
+
+TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
+    TempDir dir;
+    const std::string fits = dir.File("tess_lc.dat");  // no .fits: the bytes tell
+    ASSERT_TRUE(test::WriteFits(fits, test::TessLightCurve()));
+    const std::string out = dir.File("out.djm");
+    const std::string io = " " + test::ShellQuoted(fits) + " " + test::ShellQuoted(out);
+    const std::string header =
+        "# OBJECT: TIC 261136679\r\n# TICID: 261136679\r\n# TIME: BJD_TDB\r\n";
+    const test::ProgramRun pdc = Batch(dir, "convert" + io, "LC_ALL=es_ES.UTF-8");
+    EXPECT_EQ(pdc.status, 0) << pdc.err;
+    EXPECT_EQ(ReadFile(out), header + "2458325.500000 -5.000000\r\n2458326.500000 -10.000000\r\n");
+    EXPECT_NE(pdc.err.find("FITS light curve, column PDCSAP_FLUX, read 6, used 2, left out 4 (1 "
+                           "flagged by its quality, 2 not numbers, 1 flux not positive)"),
+              std::string::npos)
+        << pdc.err;
+    const test::ProgramRun sap = Batch(dir, "convert --flux-column SAP_FLUX" + io);
+    EXPECT_EQ(sap.status, 0) << sap.err;
+    EXPECT_EQ(ReadFile(out), header +
+                                 "2458325.500000 -7.500000\r\n2458326.000000 -5.000000\r\n"
+                                 "2458326.250000 -2.500000\r\n2458326.500000 -7.500000\r\n");
+
+    // A flux gives the same magnitude from a FITS table as from a text table.
+    test::FitsSpec one = test::TessLightCurve();
+    for (test::FitsColumnSpec& c : one.columns)
+        c.values.resize(1);
+    one.columns[3].values[0] = 1234.567;
+    ASSERT_TRUE(test::WriteFits(fits, one));
+    ASSERT_EQ(Batch(dir, "convert" + io).status, 0);
+    const std::string fromFits = ReadFile(out).substr(header.size());
+    const std::string table = dir.File("flux.txt");
+    WriteFile(table, "2458325.5 1234.567\n");
+    ASSERT_EQ(Batch(dir, "convert --time-col 1 --flux-col 2 " + test::ShellQuoted(table) + " " +
+                             test::ShellQuoted(out))
+                  .status,
+              0);
+    EXPECT_EQ(fromFits, ReadFile(out));
+    EXPECT_EQ(fromFits.substr(0, 15), "2458325.500000 ");
+
+    // Refusals: a column the table lacks, table options, a FITS option on another file, a file
+    // cut short.
+    const test::ProgramRun none = Batch(dir, "convert --flux-column KSPSAP_FLUX" + io);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no tiene ninguna columna numérica KSPSAP_FLUX; sus columnas de flujo "
+                            "son SAP_FLUX, PDCSAP_FLUX."),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(Batch(dir, "convert --band V" + io).status, 2);
+    EXPECT_EQ(Batch(dir, "convert --flux-column SAP_FLUX " + test::ShellQuoted(table) + " " +
+                             test::ShellQuoted(out))
+                  .status,
+              2);
+    ASSERT_TRUE(test::WriteFits(fits, test::TessLightCurve()));
+    const std::string bytes = ReadFile(fits);
+    WriteFile(fits, bytes.substr(0, bytes.size() - 2880 + 100));  // inside the rows
+    WriteFile(out, "kept\n");
+    const test::ProgramRun cut = Batch(dir, "convert" + io);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("No se puede leer el fichero FITS"), std::string::npos) << cut.err;
+    EXPECT_EQ(ReadFile(out), "kept\n");
 }
 
 TEST(BatchFiles, ErrorsGoToStandardErrorWithAFailingStatus) {

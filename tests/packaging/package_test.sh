@@ -21,7 +21,7 @@ deb="$work/out/qel_${version}_$(dpkg --print-architecture).deb"
 
 # Run-time libraries come from dpkg-shlibdeps; Qt's translations are named by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6widgets6 libqt6svg6 qt6-translations-l10n; do
+for needed in libqt6core6 libqt6widgets6 libqt6svg6 libcfitsio qt6-translations-l10n; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 
