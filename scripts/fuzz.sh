@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DQEL_WERROR=ON -DQEL_BUILD_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 
-targets=(observations profile minima fields batch aavso table)
+targets=(observations profile minima fields batch aavso table fits)
 mkdir -p build-fuzz/findings build-fuzz/logs
 run_one() {
     local target=$1 seconds=$2 root=$3

@@ -22,6 +22,7 @@ namespace qel {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr size_t kBlock = 2880;  // FITS files come in blocks of this many bytes
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -189,6 +190,54 @@ Reason Magnitude(double flux, float& magnitude) {
     return std::isfinite(magnitude) ? Reason::None : Reason::NotNumeric;
 }
 
+// Whether a header card names a column's text property (TTYPEn, TFORMn, TUNITn, TDISPn,
+// TDIMn).
+bool ColumnTextKeyword(std::string_view card) {
+    for (std::string_view stem : {"TTYPE", "TFORM", "TUNIT", "TDISP", "TDIM"}) {
+        if (card.substr(0, stem.size()) != stem)
+            continue;
+        size_t i = stem.size();
+        const size_t digits = i;
+        while (i < 8 && std::isdigit(static_cast<unsigned char>(card[i])))
+            ++i;
+        if (i == digits)
+            return false;
+        while (i < 8 && card[i] == ' ')
+            ++i;
+        return i == 8;
+    }
+    return false;
+}
+
+// The library copies the text of a column's keywords into buffers that hold a quoted string
+// and no more, so a card whose value is not one closed quoted string could overrun them; such
+// a file is refused before the library parses it. Headers start on 2880-byte blocks, so every
+// card is found at a multiple of 80 bytes.
+bool ColumnKeywordsAreStrings(std::string_view bytes) {
+    for (size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+        const std::string_view card = bytes.substr(at, 80);
+        if (!ColumnTextKeyword(card) || card[8] != '=')
+            continue;
+        size_t i = 9;
+        while (i < 80 && card[i] == ' ')
+            ++i;
+        if (i == 80 || card[i] != '\'')
+            return false;
+        // A doubled quote stands for one; the string ends at a single one.
+        for (++i;; ++i) {
+            if (i >= 80)
+                return false;
+            if (card[i] != '\'')
+                continue;
+            if (i + 1 < 80 && card[i + 1] == '\'')
+                ++i;
+            else
+                break;
+        }
+    }
+    return true;
+}
+
 FitsLightCurve Failed(FitsLightCurve r, FitsFailure failure, std::string detail = {}) {
     r.failure = failure;
     r.detail = std::move(detail);
@@ -200,11 +249,18 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
     FitsLightCurve r;
     if (!LooksLikeFits(bytes))
         return Failed(std::move(r), FitsFailure::Unreadable, "not a FITS file");
+    if (!ColumnKeywordsAreStrings(bytes))
+        return Failed(std::move(r), FitsFailure::Unreadable,
+                      "a column keyword does not hold a quoted text");
     FitsHandle handle;
     int status = 0;
-    // Read only: the library never writes the buffer, whatever the pointer's type says.
-    void* buffer = const_cast<char*>(bytes.data());
-    size_t size = bytes.size();
+    // The library reads a file from memory in whole blocks of 2880 bytes, also past the end of
+    // a file cut inside its last block: it reads a copy padded to whole blocks, and the rows
+    // are checked against the true size below, so the padding never passes for data.
+    std::vector<char> copy(bytes.begin(), bytes.end());
+    copy.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    void* buffer = copy.data();
+    size_t size = copy.size();
     if (fits_open_memfile(handle.Address(), "light curve", READONLY, &buffer, &size, 0, nullptr,
                           &status) != 0)
         return Failed(std::move(r), FitsFailure::Unreadable, StatusText(status));

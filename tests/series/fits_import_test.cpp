@@ -166,6 +166,15 @@ TEST(FitsImport, BrokenFilesAreRefusedWithTheLibrarysReason) {
     more.replace(naxis2 + 10, 20, "          1000000000");
     EXPECT_EQ(ImportFits(more).failure, FitsFailure::Unreadable);
 
+    // A column's name that is no quoted text, long enough to overrun the library's buffers.
+    std::string unquoted = bytes;
+    const size_t ttype = unquoted.find("TTYPE2  = ");
+    ASSERT_NE(ttype, std::string::npos);
+    unquoted.replace(ttype + 9, 71, std::string(71, 'P'));
+    const FitsLightCurve overrun = ImportFits(unquoted);
+    EXPECT_EQ(overrun.failure, FitsFailure::Unreadable);
+    EXPECT_EQ(overrun.detail, "a column keyword does not hold a quoted text");
+
     EXPECT_EQ(ImportFits("SIMPLE  = nonsense").failure, FitsFailure::Unreadable);
     EXPECT_EQ(ImportFits("2459000.5 8.1\n").failure, FitsFailure::Unreadable);
     EXPECT_FALSE(LooksLikeFits("2459000.5 8.1\n"));
