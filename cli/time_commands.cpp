@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "platform/cformat.h"
+#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
@@ -58,8 +59,7 @@ int Barycentric(const Args& args, Context& context) {
     // Only UTC Julian dates are corrected: a second correction would add the light time again.
     const TimeSystem from = TimeSystemOfHeader(series.HeaderLines());
     if (from != TimeSystem::Unknown && from != TimeSystem::JdUtc) {
-        context.ui.Stop(std::string("Los tiempos ya están en ") + TimeSystemName(from) +
-                        "; la corrección se aplica a JD_UTC.");
+        context.ui.Stop(TimesAlreadyCorrectedMessage(from));
         return 1;
     }
     const TimeSystem target = to == 0 ? TimeSystem::HjdUtc : TimeSystem::BjdTdb;
@@ -74,12 +74,8 @@ int Barycentric(const Args& args, Context& context) {
         const BarycentricTime t = target == TimeSystem::HjdUtc
                                       ? ToHeliocentric(p.time, ra, dec, site)
                                       : ToBarycentric(p.time, ra, dec, site);
-        if (t.failure == BarycentricFailure::Coordinates) {
-            context.ui.Stop("Coordenadas de la estrella o del observatorio fuera de rango.");
-            return 1;
-        }
         if (!t.Ok()) {
-            context.ui.Stop(Format("Fecha sin corrección posible: %s", Number(p.time).c_str()));
+            context.ui.Stop(BarycentricFailureMessage(t.failure, p.time));
             return 1;
         }
         p.time = t.time;

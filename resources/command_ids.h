@@ -89,6 +89,7 @@ inline constexpr int kHeaderInfo = 32839;        // "&Información Cabecera"
 inline constexpr int kFitToWindow = 32840;       // "Ajustar Gráfica a la &Ventana"
 inline constexpr int kHelpManual = 32841;        // "&Manual" (F1)
 inline constexpr int kSignificance = 32850;      // "&Significancia"
+inline constexpr int kBarycentric = 32852;       // "Corrección Bari&céntrica"
 inline constexpr int kFileExportFigure = 32890;  // "Exportar Gráfica..."
 
 }  // namespace qel::cmd

@@ -91,6 +91,7 @@ constexpr MenuItem kDocTreat[] = {
     {kOperateSeries, "&Operar Series"},
     {kAccumulateSeries, "&Acumular Series"},
     {kConditionalMean, "&Media Múltiple Condicionada"},
+    {kBarycentric, "Corrección Bari&céntrica"},
     {kOverlayCurves, "&Superponer Curvas"},
 };
 

@@ -2,6 +2,7 @@
 #include "resources/messages.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "analysis/minima_file.h"
 #include "platform/atomic_file.h"
@@ -48,6 +49,26 @@ std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& p
                    " da una observación.";
     }
     return "";
+}
+
+std::string TimesAlreadyCorrectedMessage(TimeSystem system) {
+    return std::string("Los tiempos ya están en ") + TimeSystemName(system) +
+           "; la corrección se aplica a JD_UTC.";
+}
+
+std::string BarycentricFailureMessage(BarycentricFailure failure, double time) {
+    switch (failure) {
+        case BarycentricFailure::None:
+            return "";
+        case BarycentricFailure::Coordinates:
+            return "Coordenadas de la estrella o del observatorio fuera de rango.";
+        case BarycentricFailure::Date:
+            break;
+    }
+    // The shortest text that reads back as the date.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, time).ptr;
+    return "Fecha sin corrección posible: " + std::string(text, end);
 }
 
 const char* MinimumFailureMessage(MinimumFailure failure) {

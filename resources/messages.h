@@ -13,6 +13,7 @@
 #include "analysis/phase.h"
 #include "analysis/series_operations.h"
 #include "analysis/significance.h"
+#include "analysis/time_system.h"
 #include "platform/ui_services.h"
 #include "series/fits_import.h"
 
@@ -20,6 +21,14 @@ namespace qel {
 
 // Series of different known time systems combined (names as in their "# TIME:" lines).
 std::string MixedTimeSystemsMessage(const std::string& first, const std::string& second);
+// The light-time correction of a series whose times are already corrected (HJD or BJD).
+std::string TimesAlreadyCorrectedMessage(TimeSystem system);
+// Asked before correcting a series that does not say what its times are.
+inline constexpr const char* kUnknownTimesQuestion =
+    "La serie no dice en qué sistema están sus tiempos (desconocido).\n"
+    "¿Desea tomarlos como JD (UTC) y corregirlos?";
+// Why a time could not be corrected; time is the date refused.
+std::string BarycentricFailureMessage(BarycentricFailure failure, double time);
 
 // Timing of minima.
 inline constexpr const char* kNoMinimumMessage = "La serie seleccionada no contiene un minimo";

@@ -56,6 +56,8 @@ constexpr Prompt kPrompts[] = {
     {kOperateSeries, "Opera con una serie o con dos series"},
     {kAccumulateSeries, "Une en una serie nueva las observaciones de varias curvas"},
     {kConditionalMean, "Calcula la media de varias curvas en los tiempos de otra"},
+    {kBarycentric,
+     "Convierte los tiempos JD (UTC) de la curva en HJD o BJD_TDB, en una curva nueva"},
     {kOverlayCurves, "Superpone varias curvas en una gráfica"},
     // Herramientas
     {kToolLimits, "Marca intervalos y ajusta los límites de la gráfica"},

@@ -4,7 +4,9 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace qel {
 namespace {
@@ -98,6 +100,82 @@ BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observa
         return {BarycentricFailure::Date, 0.0};
     const double delay = eraPdp(place.barycentric, star) * ERFA_AULT / ERFA_DAYSEC;
     return {BarycentricFailure::None, (place.tdb1 + place.tdb2) + delay};
+}
+
+namespace {
+
+std::optional<double> Number(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The value of "[sign]a[:b[:c]]" (a decimal number alone is one field), in units of the first
+// field; minutes and seconds below 60, only the last field with decimals.
+std::optional<double> Sexagesimal(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ':' && text[i] != ' ')
+            continue;
+        if (i > start)
+            fields.push_back(text.substr(start, i - start));
+        else if (i < text.size() && text[i] == ':')
+            return std::nullopt;  // an empty field
+        start = i + 1;
+    }
+    if (fields.empty() || fields.size() > 3)
+        return std::nullopt;
+    double value = 0.0;
+    double unit = 1.0;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        // A sign belongs before the first field only.
+        if (fields[k].front() == '-' || fields[k].front() == '+')
+            return std::nullopt;
+        const std::optional<double> field = Number(fields[k]);
+        if (!field || (k + 1 < fields.size() && *field != std::floor(*field)) ||
+            (k > 0 && *field >= 60.0))
+            return std::nullopt;
+        value += *field * unit;
+        unit /= 60.0;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::optional<double> ParseRightAscension(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    // Fields are hours; one decimal number alone is degrees.
+    const bool hours =
+        first != std::string_view::npos &&
+        text.substr(first, last - first + 1).find_first_of(": ") != std::string_view::npos;
+    const std::optional<double> value = Sexagesimal(text);
+    if (!value)
+        return std::nullopt;
+    const double degrees = hours ? *value * 15.0 : *value;
+    if (!(degrees >= 0.0 && degrees < 360.0))
+        return std::nullopt;
+    return degrees;
+}
+
+std::optional<double> ParseDeclination(std::string_view text) {
+    const std::optional<double> value = Sexagesimal(text);
+    if (!value || !(*value >= -90.0 && *value <= 90.0))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace qel

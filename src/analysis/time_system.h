@@ -2,6 +2,9 @@
 // for a star and an observatory.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "series/time_system.h"
 
 namespace qel {
@@ -30,5 +33,12 @@ struct BarycentricTime {
 // Earth's rotation with UT1 taken as UTC and no polar motion: well under a millisecond).
 BarycentricTime ToHeliocentric(double jdUtc, double ra, double dec, const Observatory& site);
 BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observatory& site);
+
+// A star's coordinates as the user writes them, in degrees: a decimal number of degrees, or
+// sexagesimal fields "a:b:c" (or "a b c"; one to three fields, the last may have decimals),
+// hours for the right ascension and degrees for the declination, a sign before the first.
+// Nothing for a text that is neither, or outside [0, 360) degrees (24 h) and [-90, 90].
+std::optional<double> ParseRightAscension(std::string_view text);
+std::optional<double> ParseDeclination(std::string_view text);
 
 }  // namespace qel

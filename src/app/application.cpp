@@ -250,6 +250,13 @@ void CQelApp::RegisterCommands() {
     OnCommand(cmd::kOperateSeries, [this] { OnOperateSeries(); });
     OnCommand(cmd::kAccumulateSeries, [this] { OnAccumulateSeries(); });
     OnCommand(cmd::kConditionalMean, [this] { OnConditionalMean(); });
+    OnCommand(
+        cmd::kBarycentric,
+        [this] {
+            if (CQelDoc* document = ActiveLightCurve())
+                OnBarycentric(*document);
+        },
+        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
     OnCommand(cmd::kOverlayCurves, [this] { Template(kOverlayTemplate).OpenDocumentFile(""); });
     // They combine light curves: at least two must be open (and their work be here).
     for (const int id : {cmd::kAccumulateSeries, cmd::kConditionalMean})

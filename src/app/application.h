@@ -87,6 +87,9 @@ class CQelApp : public DocApp, public GraphHost {
     void OnOperateSeries();
     void OnAccumulateSeries();
     void OnConditionalMean();
+    // "Corrección Baricéntrica": the UTC Julian dates of a light curve as heliocentric or
+    // barycentric ones, in a new light curve.
+    void OnBarycentric(CQelDoc& document);
     // The graph windows "&Operar Series" offers, frontmost first.
     std::vector<const CGrafView*> OperandCandidates() const;
 

@@ -1,10 +1,12 @@
 // The application's commands that build a new light curve from open ones: operating on
-// graphs, accumulating series and the conditional multiple mean.
+// graphs, accumulating series, the conditional multiple mean and the barycentric correction.
 #include <algorithm>
 #include <utility>
 
 #include <QDialog>
 
+#include "analysis/time_system.h"
+#include "analysis/ui/barycentric_dialog.h"
 #include "analysis/ui/operation_dialogs.h"
 #include "analysis/ui/series_dialogs.h"
 #include "app/application.h"
@@ -207,6 +209,52 @@ void CQelApp::OnConditionalMean() {
     }
     pendingResult_.Fill(std::move(result.points));
     pendingResult_.title.clear();
+    OpenResultDocument();
+}
+
+void CQelApp::OnBarycentric(CQelDoc& document) {
+    // Only UTC Julian dates are corrected: a second correction would add the light time again.
+    const TimeSystem from = document.Times();
+    if (from == TimeSystem::HjdUtc || from == TimeSystem::BjdTdb) {
+        Ui().Stop(TimesAlreadyCorrectedMessage(from));
+        return;
+    }
+    if (from == TimeSystem::Unknown &&
+        Ui().Message(kUnknownTimesQuestion, UiServices::Icon::Question,
+                     UiServices::Buttons::YesNo) != UiServices::Answer::Yes)
+        return;
+    BarycentricDialog dialog(Ui(), LoadBarycentricValues(profile_), Ui().MainWindow());
+    if (Ui().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const BarycentricValues& v = dialog.Values();
+    // Confirmed values are on disk at once, as every command that stores some does.
+    StoreBarycentricValues(profile_, v);
+    SaveSettingsNow();
+
+    const std::span<const ObsPoint> observations = std::as_const(document).Series().Points();
+    std::vector<GraphPoint> corrected;
+    {
+        WaitCursor wait(Ui());
+        corrected.reserve(observations.size());
+        for (const ObsPoint& p : observations) {
+            const BarycentricTime t =
+                v.target == TimeSystem::HjdUtc
+                    ? ToHeliocentric(p.time, v.raDegrees, v.decDegrees, v.Site())
+                    : ToBarycentric(p.time, v.raDegrees, v.decDegrees, v.Site());
+            if (!t.Ok()) {
+                corrected.clear();
+                Ui().Stop(BarycentricFailureMessage(t.failure, p.time));
+                return;
+            }
+            corrected.push_back(GraphPoint{nullptr, 0, t.time, p.magnitude});
+        }
+    }
+    if (corrected.empty()) {
+        Ui().Inform(kNoResultMessage);
+        return;
+    }
+    pendingResult_.Fill(std::move(corrected), v.target);
+    pendingResult_.title = document.Title().toStdString() + " " + TimeSystemName(v.target);
     OpenResultDocument();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "series/obs_series.h"
+#include "series/time_system.h"
 #include "settings/settings.h"
 
 namespace qel {
@@ -16,12 +17,15 @@ struct PendingResult {
     std::vector<GraphPoint> points;  // only x and y are used
     int count = 0;                   // valid points; 0 = nothing pending
     std::string title;               // caption of the result's graph; may be empty
+    // The system of the result's times, written as its "# TIME:" line when known.
+    TimeSystem times = TimeSystem::Unknown;
 
     bool Empty() const { return count <= 0 || points.empty(); }
     // Releases the previous points first.
-    void Fill(std::vector<GraphPoint> result) {
+    void Fill(std::vector<GraphPoint> result, TimeSystem system = TimeSystem::Unknown) {
         points = std::move(result);
         count = static_cast<int>(points.size());
+        times = system;
     }
     void ReleasePoints() {
         points.clear();

@@ -191,6 +191,9 @@ bool CQelDoc::OnNewDocument() {
     for (int i = 0; i < n; ++i)
         series_.AddPoint(pending.points[i].x, pending.points[i].y, static_cast<std::uint8_t>(c));
     ephemeris_.origin = series_.EndFill();
+    if (pending.times != TimeSystem::Unknown)
+        series_.HeaderLines().push_back(TimeSystemLine(pending.times));
+    pending.times = TimeSystem::Unknown;
     pending.ReleasePoints();  // the title stays for the window
     return true;
 }

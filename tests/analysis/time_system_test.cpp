@@ -72,5 +72,51 @@ TEST(Barycentric, RefusesWhatIsNoPlaceOrDate) {
     EXPECT_EQ(ToBarycentric(-1.0e9, 10.0, 0.0, earth).failure, BarycentricFailure::Date);
 }
 
+// Coordinates as typed: degrees, or hours and degrees in fields; anything else, or out of its
+// range, is refused.
+TEST(StarCoordinates, DegreesOrSexagesimalFields) {
+    struct Case {
+        const char* text;
+        std::optional<double> ra;
+        std::optional<double> dec;
+    };
+    const std::optional<double> none;
+    for (Case c : {Case{"337.29277", 337.29277, none},
+                   Case{" 58.4152 ", 58.4152, 58.4152},
+                   Case{"22:29:10.265", (22 + 29 / 60.0 + 10.265 / 3600.0) * 15.0,
+                        22 + 29 / 60.0 + 10.265 / 3600.0},
+                   Case{"+58 24 54.7", none, 58 + 24 / 60.0 + 54.7 / 3600.0},
+                   Case{"2 30", 37.5, 2.5},
+                   Case{"-00:30", none, -0.5},
+                   Case{"-12.5", none, -12.5},
+                   Case{"0", 0.0, 0.0},
+                   Case{"360", none, none},
+                   Case{"24:00:00", none, 24.0},
+                   Case{"23:59:59.9", (23 + 59 / 60.0 + 59.9 / 3600.0) * 15.0,
+                        23 + 59 / 60.0 + 59.9 / 3600.0},
+                   Case{"90", 90.0, 90.0},
+                   Case{"-90:00:01", none, none},
+                   Case{"12:60", none, none},
+                   Case{"12.5:30", none, none},
+                   Case{"12::30", none, none},
+                   Case{"12:-30", none, none},
+                   Case{"1:2:3:4", none, none},
+                   Case{"", none, none},
+                   Case{"abc", none, none},
+                   Case{"12,5", none, none},
+                   Case{"nan", none, none}}) {
+        const std::optional<double> ra = ParseRightAscension(c.text);
+        const std::optional<double> dec = ParseDeclination(c.text);
+        ASSERT_EQ(ra.has_value(), c.ra.has_value()) << c.text;
+        if (ra) {
+            EXPECT_DOUBLE_EQ(*ra, *c.ra) << c.text;
+        }
+        if (c.dec || dec) {
+            ASSERT_EQ(dec.has_value(), c.dec.has_value()) << c.text;
+            EXPECT_DOUBLE_EQ(*dec, *c.dec) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qel

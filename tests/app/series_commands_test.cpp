@@ -1,7 +1,9 @@
 // The commands that build a new light curve from open ones, run in the whole application with
 // their dialogs answered by the scripted user interface: operating on graphs (with the
 // moving-average and correction dialogs), accumulating series and the conditional mean.
+#include <cmath>
 #include <sstream>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +13,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include "analysis/time_system.h"
 #include "analysis/ui/series_dialogs.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
@@ -403,6 +407,138 @@ TEST_F(SeriesCommandsTest, AccumulatingDifferentTimeSystemsAsksFirst) {
                   "resultado los mezclará.\n¿Desea continuar?");
         EXPECT_EQ(Frame().ChildCount(), answer == UiServices::Answer::Yes ? windows + 1 : windows);
     }
+}
+
+// "Corrección Baricéntrica" on δ Cep's visual curve, whose times do not say their system:
+// taken as JD (UTC) once the user agrees, the new curve holds the barycentric dates ERFA gives
+// and saves the very file qel-batch barycentric writes; the dialog's values stay in the profile.
+TEST_F(SeriesCommandsTest, BarycentricCorrectionOfARealCurveIsQelBatchs) {
+    Start();
+    const std::string source = test::DataFile("deltacep_visual.djm");
+    CQelDoc* original = OpenPath(source);
+    ASSERT_NE(original, nullptr);
+    ASSERT_EQ(original->Times(), TimeSystem::Unknown);
+    EXPECT_TRUE(Frame().QueryCommand(cmd::kBarycentric).enabled);
+    const int windows = Frame().ChildCount();
+    const auto fill = [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Corrección Baricéntrica"));
+        Edit(d, "1230")->setText(QStringLiteral("22:29:10.265"));
+        Edit(d, "1231")->setText(QStringLiteral("+58:24:54.7"));
+        d.findChild<QCheckBox*>(QStringLiteral("1232"))->setChecked(false);
+        Edit(d, "1233")->setText(QStringLiteral("-17.8792"));
+        Edit(d, "1234")->setText(QStringLiteral("28.7606"));
+        Edit(d, "1235")->setText(QStringLiteral("2326"));
+        d.findChild<QRadioButton*>(QStringLiteral("1237"))->setChecked(true);
+    };
+    // No to the question does nothing.
+    ui.answers.push_back(UiServices::Answer::No);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kUnknownTimesQuestion);
+    EXPECT_TRUE(ui.dialogsShown.empty());
+    ui.answers.push_back(UiServices::Answer::Yes);
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        fill(d);
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+    ASSERT_EQ(Frame().ChildCount(), windows + 1);
+    CQelDoc* corrected = ActiveDoc();
+    ASSERT_NE(corrected, original);
+    EXPECT_EQ(corrected->Times(), TimeSystem::BjdTdb);
+    EXPECT_NE(ActiveCaption().toStdString().find(", deltacep_visual.djm BJD_TDB"),
+              std::string::npos)
+        << ActiveCaption().toStdString();
+    const std::span<const ObsPoint> before = std::as_const(*original).Series().Points();
+    const std::span<const ObsPoint> after = std::as_const(*corrected).Series().Points();
+    ASSERT_EQ(after.size(), before.size());
+    const double ra = (22 + 29 / 60.0 + 10.265 / 3600.0) * 15.0;
+    const double dec = 58 + 24 / 60.0 + 54.7 / 3600.0;
+    const Observatory laPalma{false, -17.8792, 28.7606, 2326.0};
+    for (size_t i = 0; i < before.size(); i += 97) {
+        EXPECT_EQ(after[i].time, ToBarycentric(before[i].time, ra, dec, laPalma).time) << i;
+        EXPECT_EQ(after[i].magnitude, before[i].magnitude) << i;
+    }
+    // The light time of δ Cep is minutes, not more.
+    EXPECT_GT(std::fabs(after[0].time - before[0].time), 1e-4);
+    EXPECT_LT(std::fabs(after[0].time - before[0].time), 0.006);
+
+    const std::string saved = dir.File("bjd.djm");
+    ui.fileAnswers.push_back({true, {QString::fromStdString(saved)}, 0});
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kFileSaveAs));
+    const std::string batch = dir.File("batch_bjd.djm");
+    Batch(dir, "barycentric " + test::ShellQuoted(source) +
+                   Format(" --ra %.17g --dec %.17g", ra, dec) +
+                   " --site -17.8792,28.7606,2326 --to bjd -o " + test::ShellQuoted(batch));
+    // qel-batch keeps the source's comments; the curve made here has only its time line.
+    std::istringstream lines(test::ReadFile(batch));
+    std::string expected;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("#", 0) != 0 || TimeSystemOfLine(line))
+            expected += line + "\n";
+    EXPECT_EQ(test::ReadFile(saved), expected);
+
+    // The values come back in the next dialog, from the profile.
+    EXPECT_NE(ProfileText().find("[Baricentrica]"), std::string::npos);
+    EXPECT_NE(ProfileText().find("AR=22:29:10.265"), std::string::npos);
+    ui.messages.clear();
+    ui.dialogsShown.clear();
+    Restart();
+    ui.answers.push_back(UiServices::Answer::Yes);
+    OpenPath(source);
+    ui.dialogSteps.push_back([](QDialog& d) {
+        EXPECT_EQ(Edit(d, "1230")->text(), QStringLiteral("22:29:10.265"));
+        EXPECT_EQ(Edit(d, "1231")->text(), QStringLiteral("+58:24:54.7"));
+        EXPECT_FALSE(d.findChild<QCheckBox*>(QStringLiteral("1232"))->isChecked());
+        EXPECT_EQ(Edit(d, "1233")->text(), QStringLiteral("-17.8792"));
+        EXPECT_EQ(Edit(d, "1235")->text(), QStringLiteral("2326"));
+        EXPECT_TRUE(d.findChild<QRadioButton*>(QStringLiteral("1237"))->isChecked());
+        d.reject();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+    EXPECT_EQ(ui.dialogsShown.size(), 1u);
+}
+
+// Times already corrected are refused at once; JD (UTC) is corrected without a question, a
+// coordinate the dialog cannot read keeps it open, and HJD from the Earth's centre is made.
+TEST_F(SeriesCommandsTest, BarycentricCorrectionRefusesCorrectedTimesAndChecksItsFields) {
+    Start();
+    for (const char* system : {"HJD_UTC", "BJD_TDB"}) {
+        ui.messages.clear();
+        Open(std::string(system) + ".djm", std::string("# TIME: ") + system + "\n1 10\n2 11\n");
+        const int windows = Frame().ChildCount();
+        ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, std::string("Los tiempos ya están en ") + system +
+                                           "; la corrección se aplica a JD_UTC.");
+        EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+        EXPECT_TRUE(ui.dialogsShown.empty());
+        EXPECT_EQ(Frame().ChildCount(), windows);
+    }
+    ui.messages.clear();
+    CQelDoc* jd = Open("jd.djm", "# TIME: JD_UTC\n2451545.0 10\n2460000.5 11\n");
+    ui.dialogSteps.push_back([](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QCheckBox*>(QStringLiteral("1232"))->isChecked());
+        EXPECT_FALSE(Edit(d, "1233")->isEnabled());
+        Edit(d, "1230")->setText(QStringLiteral("10.5"));
+        Edit(d, "1231")->setText(QStringLiteral("95"));
+        d.findChild<QRadioButton*>(QStringLiteral("1236"))->setChecked(true);
+        d.accept();
+    });
+    ui.dialogSteps.push_back([](QDialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        Edit(d, "1231")->setText(QStringLiteral("-5:30"));
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Escriba la declinación en grados (-90 a 90) o como g:m:s.");
+    EXPECT_EQ(ActiveDoc()->Times(), TimeSystem::HjdUtc);
+    const Observatory earth;
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(
+            ActiveDoc()->Series().Points()[i].time,
+            ToHeliocentric(std::as_const(*jd).Series().Points()[i].time, 10.5, -5.5, earth).time);
 }
 
 TEST_F(SeriesCommandsTest, AccumulationOfNothingOpensNothing) {
