@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "analysis/series_operations.h"
+#include "analysis/imported_points.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
+#include "platform/atomic_file.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
 #include "series/fits_import.h"
@@ -92,37 +92,6 @@ bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
     return true;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = std::move(text).str();
-    return true;
-}
-
-// An imported table or AAVSO download, as observations; fluxes become magnitudes with the
-// series operation "Magnitud", which leaves out what has no magnitude.
-std::vector<ObsPoint> ImportedPoints(const ImportResult& r, bool flux) {
-    std::vector<ObsPoint> points;
-    if (!flux) {
-        for (const ImportedRow& row : r.rows)
-            points.push_back({row.time, static_cast<float>(row.value), 0});
-        return points;
-    }
-    std::vector<GraphPoint> fluxes;
-    for (const ImportedRow& row : r.rows)
-        fluxes.push_back({nullptr, 0, row.time, static_cast<float>(row.value)});
-    FixedOperationParameters parameters;  // the magnitude asks nothing
-    OperationContext operation{parameters};
-    for (const GraphPoint& p : MagnitudeOperation(fluxes, {}, operation))
-        points.push_back({p.x, p.y, 0});
-    return points;
-}
-
 // Whether the file starts as a FITS file does; false when it cannot be read.
 bool StartsAsFits(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -182,7 +151,7 @@ int Convert(const Args& args, Context& context) {
     std::string bytes;
     const bool table = columns || EndsWithNoCase(input, ".csv") || EndsWithNoCase(input, ".tsv");
     if (band || table) {
-        if (!ReadWhole(input, bytes)) {
+        if (!ReadWholeFile(input, bytes)) {
             context.ui.Stop("No se pudo leer " + input);
             return 1;
         }

@@ -162,6 +162,43 @@ std::string ShortFilterMessage(const std::string& title) {
            "\" tiene menos de dos observaciones: no se puede calcular su media.";
 }
 
+std::string ImportUnreadableMessage(const std::string& fileName) {
+    return "No se pudo leer " + fileName + ".";
+}
+
+std::string ImportNoDataMessage(const std::string& fileName, const ImportResult& result) {
+    if (result.failure == ImportFailure::NoSuchColumn)
+        return "Ninguna línea de " + fileName +
+               " llega a las columnas elegidas: no se ha abierto ningún documento.";
+    return fileName + " no contiene ninguna observación que leer: no se ha abierto ningún " +
+           "documento.\n\n" + ImportSummaryMessage(fileName, result.counts);
+}
+
+std::string FitsNotReadableMessage(const std::string& fileName) {
+    return fileName + " es un archivo FITS, y este programa aún no los lee.";
+}
+
+std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts& c) {
+    const int out = c.read - c.used;
+    std::string s = fileName + ": " + std::to_string(c.read) +
+                    (c.read == 1 ? " fila leída, " : " filas leídas, ") + std::to_string(c.used) +
+                    (c.used == 1 ? " usada, " : " usadas, ") + std::to_string(out) +
+                    (out == 1 ? " descartada" : " descartadas");
+    std::string reasons;
+    const auto add = [&reasons](int n, const char* one, const char* many) {
+        if (n == 0)
+            return;
+        reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    add(c.fainterThan, "estimación \"<\" (más débil que)", "estimaciones \"<\" (más débil que)");
+    add(c.otherBand, "de otra banda", "de otras bandas");
+    add(c.notNumeric, "sin número válido", "sin número válido");
+    add(c.notPositive, "flujo no positivo", "flujos no positivos");
+    if (!reasons.empty())
+        s += " (" + reasons + ")";
+    return s + ".";
+}
+
 void ShowMinimumFailure(UiServices& ui, MinimumFailure failure) {
     if (failure != MinimumFailure::None)
         ui.Stop(MinimumFailureMessage(failure));

@@ -16,6 +16,7 @@
 #include "analysis/time_system.h"
 #include "platform/ui_services.h"
 #include "series/fits_import.h"
+#include "series/table_import.h"
 
 namespace qel {
 
@@ -72,6 +73,14 @@ inline constexpr const char* kEmptyConditionalMeanMessage =
 
 // Why a FITS file gave no light curve, naming the file; empty when it gave one.
 std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path);
+// Opening a file of another format; the file's name is given.
+std::string ImportUnreadableMessage(const std::string& fileName);
+// The import gave no observation: why, with what it read.
+std::string ImportNoDataMessage(const std::string& fileName, const ImportResult& result);
+std::string FitsNotReadableMessage(const std::string& fileName);
+// "x.csv: 6 filas leídas, 2 usadas, 4 descartadas (1 estimación "<", 2 de otras bandas, 1 sin
+// número)."
+std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts& counts);
 
 // Why a timing failed; empty for success.
 const char* MinimumFailureMessage(MinimumFailure failure);

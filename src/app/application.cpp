@@ -17,6 +17,7 @@
 #include "analysis/ui/minima_options_dialog.h"
 #include "analysis/ui/period_search_dialog.h"
 #include "analysis/ui/search_runner.h"
+#include "app/file_import.h"
 #include "app/frames.h"
 #include "app/manual.h"
 #include "app/settings_sheet.h"
@@ -117,10 +118,25 @@ Document* CQelApp::OpenDocumentFile(const std::string& path) {
     Document* doc = DocApp::OpenDocumentFile(path);
     // Told once the window is up, so the user sees what the lines gave; a file already open
     // was told about when it was read.
-    if (auto* curve = dynamic_cast<CQelDoc*>(doc))
+    if (auto* curve = dynamic_cast<CQelDoc*>(doc)) {
         if (const std::optional<ReadReport> report = curve->TakeReadReport())
             ReportUnreadLines(path, *report);
+        if (const std::optional<ImportedCurve> import = curve->TakeImportReport()) {
+            // Always in the status bar; a box only when rows were left out unasked.
+            Ui().SetStatusText(import->summary);
+            if (import->rowsLeftOut)
+                Ui().Message(import->summary, UiServices::Icon::Information,
+                             UiServices::Buttons::Ok);
+        }
+    }
     return doc;
+}
+
+std::optional<ImportedCurve> CQelApp::ImportFile(const std::string& path, FileKind kind) {
+    std::optional<ImportedCurve> curve = FileImporter(Ui(), profile_).Import(path, kind);
+    if (curve)
+        SaveSettingsNow();  // the choice, remembered for the next file of the extension
+    return curve;
 }
 
 namespace {

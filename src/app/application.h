@@ -65,6 +65,9 @@ class CQelApp : public DocApp, public GraphHost {
     // The series operations with their use counters, which last as long as the program runs.
     SeriesOperationTable& Operations() { return operations_; }
 
+    // A file of another format, through the importers and their dialogs.
+    std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) override;
+
     // Makes a new light-curve document of the pending result, in a new time-magnitude window.
     // Nothing stays when nothing is pending.
     Document* OpenResultDocument() override;

@@ -2,6 +2,7 @@
 #include "series/documents.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -199,6 +200,10 @@ bool CQelDoc::OnNewDocument() {
 }
 
 bool CQelDoc::OnOpenDocument(const std::string& path) {
+    // A file that cannot be read is the own reader's to report.
+    const FileKind kind = DetectFileKind(path, ReadFileHead(path));
+    if (kind != FileKind::Observations)
+        return OpenImported(path, kind);
     ReadResult read = ReadObservationFile(path, series_, host_.Ui());
     if (!read.ok)
         return false;
@@ -213,6 +218,28 @@ bool CQelDoc::OnOpenDocument(const std::string& path) {
     }
     ephemeris_.origin = read.origin;
     readReport_ = std::move(read.report);
+    return true;
+}
+
+bool CQelDoc::OpenImported(const std::string& path, FileKind kind) {
+    std::optional<ImportedCurve> curve = host_.ImportFile(path, kind);
+    if (!curve)
+        return false;
+    const int n = static_cast<int>(std::min<size_t>(curve->points.size(), INT_MAX));
+    if (series_.Reserve(n) != ObsSeries::GrowResult::Ok) {
+        host_.Ui().Stop(kNoMemoryMessage);
+        return false;
+    }
+    const auto c = static_cast<std::uint8_t>(series_.AddCurveName("DESCONOCIDO"));
+    series_.BeginFill();
+    for (int i = 0; i < n; ++i)
+        series_.AddPoint(curve->points[i].time, curve->points[i].magnitude, c);
+    ephemeris_.origin = series_.EndFill();
+    series_.HeaderLines() = std::move(curve->headerLines);
+    curve->points = {};
+    curve->headerLines = {};
+    importReport_ = std::move(curve);
+    imported_ = true;
     return true;
 }
 
@@ -240,11 +267,31 @@ void CQelDoc::OnFileSave() {
     writeOwnPoints_ = false;
     const auto* writer = dynamic_cast<const SeriesWriter*>(ActiveView());
     const bool timeMagnitude = writer && !writer->WritesViewSeries();
-    if (timeMagnitude && !PathName().empty())
+    // An imported document's file is in another format: it is never written over.
+    if (timeMagnitude && !PathName().empty() && !imported_)
         OnSaveDocument(PathName());
     else
         OnFileSaveAs();
     writeOwnPoints_ = true;
+}
+
+bool CQelDoc::SaveModified() {
+    if (!imported_ || !IsModified())
+        return Document::SaveModified();
+    // The question names the file the curve came from, but the answer Yes asks where to save.
+    const QString text =
+        QStringLiteral("Save Changes to %1?").arg(QString::fromStdString(PathName()));
+    switch (host_.Ui().Message(text.toStdString(), UiServices::Icon::Exclamation,
+                               UiServices::Buttons::YesNoCancel)) {
+        case UiServices::Answer::Yes: {
+            std::string path;
+            return host_.ChooseSaveFile(path) && OnSaveDocument(path);
+        }
+        case UiServices::Answer::No:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void CQelDoc::OnFileSaveAs() {

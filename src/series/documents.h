@@ -16,6 +16,7 @@
 
 #include "platform/qt/doc_view.h"
 #include "series/document_values.h"
+#include "series/file_kind.h"
 #include "series/obs_series.h"
 #include "series/textfile.h"
 #include "series/time_system.h"
@@ -49,6 +50,10 @@ class DocHost {
     // Writes the settings, the extension table and the stored styles to the profile file now,
     // as shutdown does; every command that stores settings calls it.
     virtual void SaveSettingsNow() = 0;
+    // Reads a file that is not in the program's own format, asking the user what to read of
+    // it. Nothing when the user cancelled, or when the file gave no observations, which has
+    // then been said.
+    virtual std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) = 0;
 };
 
 class CQelDoc : public Document {
@@ -74,6 +79,14 @@ class CQelDoc : public Document {
     // What reading the file found, handed once to whoever tells the user; empty afterwards
     // and for a document not read from a file.
     std::optional<ReadReport> TakeReadReport() { return std::exchange(readReport_, std::nullopt); }
+    // The same for a file imported from another format: what the import read, used and left
+    // out.
+    std::optional<ImportedCurve> TakeImportReport() {
+        return std::exchange(importReport_, std::nullopt);
+    }
+    // Read from another format (an AAVSO download, a table...): saving never writes over that
+    // file but asks for a name, as for a new document.
+    bool Imported() const { return imported_; }
 
     // Hands over the series meant for a calculation-results window: points gets a copy of
     // each point's x and y and the count is returned; 0 (and nothing changed) when none.
@@ -102,6 +115,7 @@ class CQelDoc : public Document {
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
     bool OnSaveDocument(const std::string& path) override;
+    bool SaveModified() override;
 
     // The commands.
     void OnFileSave();
@@ -110,6 +124,7 @@ class CQelDoc : public Document {
     void OnHeaderInfo();
 
   private:
+    bool OpenImported(const std::string& path, FileKind kind);
     void UpdateModifiedFromHistory();
     void RequestCommandUpdate();
 
@@ -121,6 +136,8 @@ class CQelDoc : public Document {
     std::string calcTitle_;
     bool writeOwnPoints_ = true;
     std::optional<ReadReport> readReport_;
+    std::optional<ImportedCurve> importReport_;
+    bool imported_ = false;
     QUndoStack history_;
 };
 

@@ -177,10 +177,14 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         }
         auto found = std::find_if(r.bands.begin(), r.bands.end(),
                                   [&](const auto& b) { return b.first == row.band; });
-        if (found == r.bands.end())
-            r.bands.emplace_back(row.band, 1);
-        else
-            ++found->second;
+        const size_t b = static_cast<size_t>(found - r.bands.begin());
+        if (found == r.bands.end()) {
+            r.bands.emplace_back(row.band, 0);
+            r.usableInBand.push_back(0);
+        }
+        ++r.bands[b].second;
+        if (row.kind == Row::Ok)
+            ++r.usableInBand[b];
         rows.push_back(std::move(row));
     }
     std::string chosen = band;

@@ -40,6 +40,8 @@ struct ImportResult {
     std::vector<ImportedRow> rows;
     ImportCounts counts;
     std::vector<std::pair<std::string, int>> bands;  // AAVSO: each band and its rows, as found
+    // AAVSO: how many rows of each band, in the order of bands, would give an observation.
+    std::vector<int> usableInBand;
 };
 
 // True when the first non-blank line is an AAVSO header: comma- or tab-separated names that

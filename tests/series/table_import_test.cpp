@@ -26,6 +26,8 @@ TEST(AavsoImport, KeepsTheChosenBandAndCountsWhatItLeavesOut) {
     EXPECT_EQ(several.bands[0], (std::pair<std::string, int>{"V", 4}));
     EXPECT_EQ(several.bands[1], (std::pair<std::string, int>{"Vis.", 1}));
     EXPECT_EQ(several.bands[2], (std::pair<std::string, int>{"", 1}));
+    // What each band would give: V loses its "<" estimate and its non-numeric magnitude.
+    EXPECT_EQ(several.usableInBand, (std::vector<int>{2, 1, 0}));
 
     const ImportResult v = ImportAavso(kAavso, "V");
     EXPECT_EQ(v.failure, ImportFailure::None);

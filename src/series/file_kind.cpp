@@ -1,0 +1,77 @@
+// Telling the kinds of light-curve files apart.
+#include "series/file_kind.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "series/table_import.h"
+#include "series/textfile.h"
+
+namespace qel {
+namespace {
+
+// A probe reads only the first bytes of a file, so it has nobody to tell anything.
+class QuietUi : public UiServices {
+  public:
+    Answer Message(const std::string&, Icon, Buttons) override { return Answer::Cancel; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void SetStatusText(const std::string&) override {}
+};
+
+bool OwnReaderReadsAll(std::string_view head) {
+    ObsSeries scratch;
+    double origin = 0.0;
+    QuietUi quiet;
+    const ReadReport report = ReadObservationBytes(head, scratch, origin, quiet);
+    return report.unreadLines == 0 || report.DecimalCommas();
+}
+
+}  // namespace
+
+std::string LowerExtension(std::string_view fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    std::string ext(fileName.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+FileKind DetectFileKind(std::string_view fileName, std::string_view head) {
+    if (head.starts_with("SIMPLE  ="))
+        return FileKind::Fits;
+    // The probe ends at the last whole line: a cut line would look like a bad one.
+    if (head.size() >= kKindProbeBytes) {
+        const size_t end = head.find_last_of("\r\n");
+        if (end != std::string_view::npos)
+            head = head.substr(0, end + 1);
+    }
+    if (LooksLikeAavso(head))
+        return FileKind::Aavso;
+    const std::string ext = LowerExtension(fileName);
+    if (ext == "csv" || ext == "tsv")
+        return FileKind::Table;
+    if (ext == "txt" || ext == "dat" || ext == "tab") {
+        if (!OwnReaderReadsAll(head) && !ImportTable(head, {}).rows.empty())
+            return FileKind::Table;
+    }
+    return FileKind::Observations;
+}
+
+std::string ReadFileHead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::string head(kKindProbeBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+}  // namespace qel

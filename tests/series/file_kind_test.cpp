@@ -1,0 +1,59 @@
+// Which reader a file gets, from its name and first bytes.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "series/file_kind.h"
+
+namespace qel {
+namespace {
+
+TEST(FileKind, ComesFromTheContentAndTheExtension) {
+    const struct {
+        const char* name;
+        std::string head;
+        FileKind kind;
+    } cases[] = {
+        {"a.djm", "# h\n2450000.5 12.3\n", FileKind::Observations},
+        {"a.txt", "2450000.5 12.3 0.01\n2450001.5 12.4 0.01\n", FileKind::Observations},
+        {"noext", "time,mag\n1,2\n", FileKind::Observations},
+        // The own extension and the unknown ones read as always, whatever their lines.
+        {"a.djm", "time,mag\n1,2\n", FileKind::Observations},
+        {"a.csv", "1,2\n", FileKind::Table},
+        {"A.TSV", "1\t2\n", FileKind::Table},
+        {"a.csv", "2450000.5 12.3\n", FileKind::Table},
+        {"a.txt", "time,mag\n1,2\n", FileKind::Table},
+        {"a.dat", "t m\n1 2\n", FileKind::Table},
+        {"a.tab", "1;2\n", FileKind::Table},
+        // Decimal commas are offered by the own reader; bytes that give no row stay its to tell.
+        {"a.txt", "2450000,5 12,3\n2450001,5 12,4\n", FileKind::Observations},
+        {"a.txt",
+         "\x7f"
+         "ELF\x01\x02\n",
+         FileKind::Observations},
+        {"a.txt", "JD,Magnitude,Band\n2459000.5,8.5,V\n", FileKind::Aavso},
+        {"a.djm", "\n\"JD\"\t\"Magnitude\"\t\"Band\"\n", FileKind::Aavso},
+        {"a.csv", "SIMPLE  =                    T", FileKind::Fits},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectFileKind(c.name, c.head), c.kind) << c.name << ": " << c.head;
+}
+
+TEST(FileKind, AProbeCutInsideALineIsNotABadLine) {
+    std::string head;
+    while (head.size() < kKindProbeBytes)
+        head += "2450000.123456 12.345678\n";
+    head.resize(kKindProbeBytes);
+    ASSERT_NE(head.back(), '\n');
+    EXPECT_EQ(DetectFileKind("big.txt", head), FileKind::Observations);
+}
+
+TEST(FileKind, ExtensionsAreLowerCaseWithoutTheDot) {
+    EXPECT_EQ(LowerExtension("/data/Star.CSV"), "csv");
+    EXPECT_EQ(LowerExtension("/data.d/star"), "");
+    EXPECT_EQ(LowerExtension(".hidden"), "");
+    EXPECT_EQ(LowerExtension("a.b.Dat"), "dat");
+}
+
+}  // namespace
+}  // namespace qel
