@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"
 
@@ -44,7 +45,7 @@ std::string LowerExtension(std::string_view fileName) {
 }
 
 FileKind DetectFileKind(std::string_view fileName, std::string_view head) {
-    if (head.starts_with("SIMPLE  ="))
+    if (LooksLikeFits(head))
         return FileKind::Fits;
     // The probe ends at the last whole line: a cut line would look like a bad one.
     if (head.size() >= kKindProbeBytes) {
