@@ -140,6 +140,22 @@ int Fold(const Args& args, Context& context) {
     return Deliver(FoldPhases(series.Points(), origin, period), options, context, "phase");
 }
 
+// Curves timed in different known systems can be combined, but the user hears of it first (on
+// standard error: nobody is there to answer a question).
+void WarnOfMixedTimeSystems(std::span<const ObsSeries* const> series) {
+    std::vector<TimeSystem> systems;
+    for (const ObsSeries* s : series)
+        systems.push_back(TimeSystemOfHeader(s->HeaderLines()));
+    if (const std::string warning = MixedTimeSystemsWarning(systems); !warning.empty())
+        std::fprintf(stderr, "qel-batch: %s\n", warning.c_str());
+}
+void WarnOfMixedTimeSystems(std::span<const ObsSeries> series) {
+    std::vector<const ObsSeries*> all;
+    for (const ObsSeries& s : series)
+        all.push_back(&s);
+    WarnOfMixedTimeSystems(std::span<const ObsSeries* const>(all));
+}
+
 // Runs entry `index` of the operation table on one or two files for the command `name`.
 int Operate(const char* name, int index, const Options& options, OperationParameters& parameters,
             Context& context, const char* xName = "time") {
@@ -155,6 +171,10 @@ int Operate(const char* name, int index, const Options& options, OperationParame
         return 1;
     if (entry.operandCount == 2 && !Load(options.Files()[1], second, context))
         return 1;
+    if (entry.operandCount == 2) {
+        const ObsSeries* const operands[] = {&first, &second};
+        WarnOfMixedTimeSystems(operands);
+    }
     CountingUi ui(context.ui);
     OperationContext operationContext{parameters};
     const std::vector<GraphPoint> gr1 = GraphPointsOf(first);
@@ -220,24 +240,6 @@ int Luminosity(const Args& args, Context& context) {
     return SimpleOperation("luminosity", 4, args, context);
 }
 
-// Curves timed in different known systems can be combined, but the user hears of it first (on
-// standard error: nobody is there to answer a question).
-void WarnOfMixedTimeSystems(std::span<const ObsSeries> series) {
-    TimeSystem seen = TimeSystem::Unknown;
-    for (const ObsSeries& s : series) {
-        const TimeSystem system = TimeSystemOfHeader(s.HeaderLines());
-        if (system == TimeSystem::Unknown)
-            continue;
-        if (seen != TimeSystem::Unknown && system != seen) {
-            std::fprintf(
-                stderr, "qel-batch: %s\n",
-                MixedTimeSystemsMessage(TimeSystemName(seen), TimeSystemName(system)).c_str());
-            return;
-        }
-        seen = system;
-    }
-}
-
 int Merge(const Args& args, Context& context) {
     Options options(args, {"output", "format"}, {});
     TableFormat format = TableFormat::Text;
@@ -271,6 +273,7 @@ int ConditionalMean(const Args& args, Context& context) {
     for (size_t i = 0; i < files.size(); ++i)
         if (!Load(files[i], series[i], context))
             return 1;
+    WarnOfMixedTimeSystems(series);
     std::vector<CurvePair> pairs;
     for (size_t i = 0; i < files.size(); i += 2)
         pairs.push_back({series[i].Points(), series[i + 1].Points()});

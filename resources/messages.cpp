@@ -16,6 +16,18 @@ std::string MixedTimeSystemsMessage(const std::string& first, const std::string&
            "): el resultado los mezclará.";
 }
 
+std::string MixedTimeSystemsWarning(std::span<const TimeSystem> systems) {
+    TimeSystem seen = TimeSystem::Unknown;
+    for (const TimeSystem system : systems) {
+        if (system == TimeSystem::Unknown)
+            continue;
+        if (seen != TimeSystem::Unknown && system != seen)
+            return MixedTimeSystemsMessage(TimeSystemName(seen), TimeSystemName(system));
+        seen = system;
+    }
+    return "";
+}
+
 std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path) {
     const std::string file = "El fichero FITS " + path;
     switch (curve.failure) {

@@ -22,6 +22,9 @@ namespace qel {
 
 // Series of different known time systems combined (names as in their "# TIME:" lines).
 std::string MixedTimeSystemsMessage(const std::string& first, const std::string& second);
+// That message for the first two different known systems of series combined in this order;
+// empty when no two differ ("desconocido" differs from none: it may be any).
+std::string MixedTimeSystemsWarning(std::span<const TimeSystem> systems);
 // The light-time correction of a series whose times are already corrected (HJD or BJD).
 std::string TimesAlreadyCorrectedMessage(TimeSystem system);
 // Asked before correcting a series that does not say what its times are.

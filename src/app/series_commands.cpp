@@ -62,20 +62,13 @@ class CommandParameters : public DialogOperationParameters {
 
 // Curves of different known time systems can be combined, but only once the user has said so.
 bool ProceedWithTimeSystems(UiServices& ui, const std::vector<const CQelDoc*>& documents) {
-    TimeSystem seen = TimeSystem::Unknown;
-    for (const CQelDoc* doc : documents) {
-        const TimeSystem system = doc->Times();
-        if (system == TimeSystem::Unknown)
-            continue;
-        if (seen != TimeSystem::Unknown && system != seen)
-            return ui.Message(
-                       MixedTimeSystemsMessage(TimeSystemName(seen), TimeSystemName(system)) +
-                           "\n¿Desea continuar?",
-                       UiServices::Icon::Question,
-                       UiServices::Buttons::YesNo) == UiServices::Answer::Yes;
-        seen = system;
-    }
-    return true;
+    std::vector<TimeSystem> systems;
+    for (const CQelDoc* doc : documents)
+        systems.push_back(doc->Times());
+    const std::string warning = MixedTimeSystemsWarning(systems);
+    return warning.empty() ||
+           ui.Message(warning + "\n¿Desea continuar?", UiServices::Icon::Question,
+                      UiServices::Buttons::YesNo) == UiServices::Answer::Yes;
 }
 
 }  // namespace
@@ -180,6 +173,13 @@ void CQelApp::OnConditionalMean() {
     options.k = settings_.estNumSigmas;
     ConditionalMeanSheet sheet(Ui(), titles, options, Ui().MainWindow());
     if (Ui().ExecDialog(sheet) != QDialog::Accepted || sheet.Pairs().empty())
+        return;
+    std::vector<const CQelDoc*> combined;
+    for (const CurvePairChoice& p : sheet.Pairs()) {
+        combined.push_back(documents[p.variable]);
+        combined.push_back(documents[p.filter]);
+    }
+    if (!ProceedWithTimeSystems(Ui(), combined))
         return;
 
     pendingResult_.ReleasePoints();

@@ -541,6 +541,40 @@ TEST_F(SeriesCommandsTest, BarycentricCorrectionRefusesCorrectedTimesAndChecksIt
             ToHeliocentric(std::as_const(*jd).Series().Points()[i].time, 10.5, -5.5, earth).time);
 }
 
+// The conditional mean asks too, over the curves of every pair, before it sorts any of them;
+// a curve whose times do not say their system is mixed with any without a question.
+TEST_F(SeriesCommandsTest, TheConditionalMeanAsksBeforeMixingKnownTimeSystems) {
+    Start();
+    CQelDoc* v = Open("V.djm", "# TIME: HJD_UTC\n3 11.0\n1 10.0\n2 10.5\n");
+    Open("F.djm", "# TIME: BJD_TDB\n1 2.0\n2 2.0\n3 5.0\n");
+    Open("G.djm", "1 2.0\n2 2.0\n3 5.0\n");
+    const int windows = Frame().ChildCount();
+    const auto pairWith = [](int filter) {
+        return [filter](QDialog& d) {
+            Combo(d, "1073")->setCurrentIndex(0);
+            Combo(d, "1074")->setCurrentIndex(filter);
+            d.findChild<QPushButton*>(QStringLiteral("1069"))->click();
+            d.accept();
+        };
+    };
+    ui.answers.push_back(UiServices::Answer::No);
+    ui.dialogSteps.push_back(pairWith(1));
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kConditionalMean));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Las series tienen sus tiempos en sistemas distintos (HJD_UTC y BJD_TDB): el "
+              "resultado los mezclará.\n¿Desea continuar?");
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Question);
+    EXPECT_EQ(Frame().ChildCount(), windows);
+    EXPECT_FALSE(v->IsModified());  // not even sorted
+
+    ui.messages.clear();
+    ui.dialogSteps.push_back(pairWith(2));
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kConditionalMean));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Frame().ChildCount(), windows + 1);
+}
+
 TEST_F(SeriesCommandsTest, AccumulationOfNothingOpensNothing) {
     Start();
     Open("empty1.djm", "# nothing\n");

@@ -290,5 +290,29 @@ TEST_F(BatchBarycentric, CorrectsUtcDatesAndRecordsTheirNewSystem) {
     EXPECT_EQ(r.err, "");
 }
 
+// Every command that combines curves says so on standard error when two of them have different
+// known time systems, and goes on; a curve that does not say its system mixes with any.
+TEST(BatchTimeSystems, CombiningDifferentKnownSystemsWarnsAndGoesOn) {
+    TempDir dir;
+    const std::string jd = dir.File("jd.djm");
+    const std::string bjd = dir.File("bjd.djm");
+    const std::string unknown = dir.File("unknown.djm");
+    WriteFile(jd, "# TIME: JD_UTC\n1 10\n2 10.5\n3 11\n");
+    WriteFile(bjd, "# TIME: BJD_TDB\n1 2\n2 2\n3 5\n");
+    WriteFile(unknown, "1 2\n2 2\n3 5\n");
+    const std::string warning =
+        "qel-batch: Las series tienen sus tiempos en sistemas distintos (JD_UTC y BJD_TDB): el "
+        "resultado los mezclará.\n";
+    for (const char* command : {"difference", "merge", "cmean"}) {
+        test::ProgramRun r = Batch(dir, std::string(command) + " " + Q(jd) + " " + Q(bjd));
+        EXPECT_EQ(r.status, 0) << command << r.err;
+        EXPECT_EQ(r.err, warning) << command;
+        EXPECT_NE(r.out, "") << command;
+        r = Batch(dir, std::string(command) + " " + Q(jd) + " " + Q(unknown));
+        EXPECT_EQ(r.status, 0) << command << r.err;
+        EXPECT_EQ(r.err, "") << command;
+    }
+}
+
 }  // namespace
 }  // namespace qel
