@@ -1,6 +1,7 @@
 // The Kwee & van Woerden timing, its interpolation and bisection.
 #include "analysis/minimum.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/scripted_ui.h"
@@ -216,6 +217,33 @@ TEST(KweeVanWoerdenDeeg, ReproducesThePublishedCmDraMinimaAndErrors) {
         EXPECT_EQ(measured.time, d.result.time) << c.file;
         EXPECT_GT(measured.error, d.result.error) << c.file;
         EXPECT_LT(measured.error, 2.0f * d.result.error) << c.file;
+    }
+}
+
+// The published values were computed on the normalised flux, with its rms 0.00138 (the files'
+// headers). Given 0.0015 mag, the magnitudes above come out 26-29 % low: that noise is the
+// out-of-eclipse one, and inside the eclipse (flux 0.5-0.9) a flux noise is 1/flux larger in
+// magnitudes. Back in flux with the published noise the same code gives the published errors,
+// so its pair count and normalisation are the method's: a factor sqrt(2) there (the 1956 count
+// of pairs) would show here as 41 % too much.
+TEST(KweeVanWoerdenDeeg, InFluxWithThePublishedNoiseGivesThePublishedErrors) {
+    struct Case {
+        const char* file;
+        double time;
+        double error;
+        double tolerance;  // relative, of the error
+    };
+    for (Case c : {Case{"cmdra_e7024_tess.djm", 2458739.9291169, 0.0000125, 0.05},
+                   Case{"cmdra_e7023_tess.djm", 2458738.6607358, 0.0000191, 0.3}}) {
+        Branch b = ReadBranch(c.file);
+        for (float& m : b.m)
+            m = static_cast<float>(std::pow(10.0, -0.4 * static_cast<double>(m)));
+        DeegOptions options;
+        options.noise = 0.00138;
+        const DeegTiming d = KweeVanWoerdenDeeg(b.t, b.m, b.origin, options);
+        ASSERT_TRUE(d.result.Ok()) << c.file;
+        EXPECT_TRUE(Near(d.result.time, c.time, c.error)) << c.file;
+        EXPECT_TRUE(test::NearRel(d.result.error, c.error, c.tolerance)) << c.file;
     }
 }
 
