@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/minima_search.h"
 #include "analysis/period_search.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -15,6 +16,7 @@
 #include "graph/phase_graph.h"
 #include "graph/qt/figure_export.h"
 #include "graph/tm_graph.h"
+#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
@@ -42,8 +44,9 @@ std::unique_ptr<QGuiApplication> StartGui() {
 }
 
 // The window kinds, in the order of --kind's names, and the stored style each draws with.
-constexpr const char* kKindStyles[] = {"TM", "Fases", "Periodos", "Calculo", "Multiple"};
-enum PlotKind { kTimeMag, kPhase, kPeriodogram, kCalc, kOverlay };
+// The O-C diagram opens as a light curve of its own, so it draws with the time-magnitude style.
+constexpr const char* kKindStyles[] = {"TM", "Fases", "Periodos", "Calculo", "Multiple", "TM"};
+enum PlotKind { kTimeMag, kPhase, kPeriodogram, kCalc, kOverlay, kOc };
 
 // The points of a series as a graph's own copy, as a results window holds them.
 std::vector<GraphPoint> CopyPoints(const ObsSeries& series) {
@@ -55,12 +58,15 @@ std::vector<GraphPoint> CopyPoints(const ObsSeries& series) {
 }
 
 int Plot(const Args& args, Context& context) {
-    Options options(
-        args, {"scale", "kind", "period", "origin", "method", "from", "to", "points", "param"}, {});
+    Options options(args,
+                    {"scale", "kind", "period", "origin", "method", "from", "to", "points", "param",
+                     "epoch", "eclipses"},
+                    {});
     int scale = 1;
     int kind = kTimeMag;
     if (!options.Read("scale", scale) ||
-        !options.ReadChoice("kind", {"tm", "phase", "periodogram", "calc", "overlay"}, kind) ||
+        !options.ReadChoice("kind", {"tm", "phase", "periodogram", "calc", "overlay", "oc"},
+                            kind) ||
         !options.Error().empty())
         return UsageError(options.Error());
     if (scale < 1 || scale > kMaxFigureScale)
@@ -75,7 +81,13 @@ int Plot(const Args& args, Context& context) {
     Ephemeris ephemeris;
     const Settings& s = context.settings;
     SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    if (kind == kPhase && !options.ReadRequired("period", ephemeris.period))
+    if ((kind == kPhase || kind == kOc) && !options.ReadRequired("period", ephemeris.period))
+        return UsageError(options.Error());
+    double epoch = 0.0;
+    int eclipses = static_cast<int>(EclipseChoice::Primary);  // in the order of EclipseChoice
+    if (kind == kOc &&
+        (!options.ReadRequired("epoch", epoch) ||
+         !options.ReadChoice("eclipses", {"primary", "secondary", "both"}, eclipses)))
         return UsageError(options.Error());
     if (!options.Read("origin", ephemeris.origin) || !options.Read("method", request.algorithm) ||
         !options.Read("from", request.perIni) || !options.Read("to", request.perFin) ||
@@ -90,7 +102,32 @@ int Plot(const Args& args, Context& context) {
     const size_t inputs = kind == kOverlay ? files.size() - 1 : 1;
     std::vector<ObsSeries> series(inputs);
     const int failuresBefore = context.ui.failures;
-    for (size_t i = 0; i < inputs; ++i) {
+    if (kind == kOc) {
+        std::vector<MinimumRecord> minima;
+        if (!LoadMinimaFile(input, minima, context.ui))
+            return 1;
+        const OcResult oc =
+            ComputeOc(minima, epoch, ephemeris.period, static_cast<EclipseChoice>(eclipses));
+        if (oc.failure != OcFailure::None) {
+            context.ui.Stop(OcFailureMessage(oc.failure));
+            return 1;
+        }
+        if (oc.points.empty()) {
+            context.ui.Stop(kNoOcPointsMessage);
+            return 1;
+        }
+        // The light curve the O-C window opens: its points in order, one curve of no name.
+        const std::vector<GraphPoint> points = OcGraphPoints(oc.points);
+        if (series[0].Reserve(static_cast<int>(points.size())) != ObsSeries::GrowResult::Ok) {
+            context.ui.Stop(kNoMemoryMessage);
+            return 1;
+        }
+        const int curve = series[0].AddCurveName("DESCONOCIDO");
+        series[0].BeginFill();
+        for (const GraphPoint& p : points)
+            series[0].AddPoint(p.x, p.y, static_cast<std::uint8_t>(curve));
+    }
+    for (size_t i = 0; i < inputs && kind != kOc; ++i) {
         double origin = 0.0;
         if (!ReadObservations(files[i], series[i], origin, context.ui) ||
             context.ui.failures != failuresBefore)
@@ -106,6 +143,7 @@ int Plot(const Args& args, Context& context) {
     std::unique_ptr<GraphCore> engine;
     switch (kind) {
         case kTimeMag:
+        case kOc:
             engine = std::make_unique<TmGraph>(context.settings);
             break;
         case kPhase:
@@ -167,13 +205,17 @@ std::vector<Command> PlotCommands() {
              "        [--period P] [--origin T0] [--method N] [--from P] [--to P] [--points N]\n"
              "        [--param TEXT]\n"
              "  plot --kind overlay FILE... OUT [--scale K]\n"
+             "  plot --kind oc MINFILE OUT --epoch E0 --period P\n"
+             "        [--eclipses primary|secondary|both] [--scale K]\n"
              "      the graph of a window kind, with its stored style (\"TM\", \"Fases\",\n"
              "      \"Periodos\", \"Calculo\", \"Multiple\"), into OUT as PNG, SVG or PDF by its\n"
              "      extension: tm the time-magnitude graph of FILE (the default), phase its\n"
              "      phase diagram for the period P (origin T0, by default the smallest time),\n"
              "      periodogram its period search (the options and defaults of search), calc\n"
              "      FILE as a calculation result, overlay the time-magnitude curves of the files\n"
-             "      over each other; --scale multiplies the page by K (1-50)",
+             "      over each other, oc the O-C diagram of a minima file against E0 + E*P (as\n"
+             "      the command oc, drawn as its window draws it, with the style \"TM\");\n"
+             "      --scale multiplies the page by K (1-50)",
              Plot}};
 }
 

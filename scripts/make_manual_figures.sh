@@ -21,4 +21,7 @@ mkdir -p "$out"
 "$batch" plot "$work/average.djm" "$out/calculation.png" --kind calc
 "$batch" plot --kind overlay "$data/nsvs896797_B.djm" "$data/nsvs896797_V.djm" \
     "$data/nsvs896797_R.djm" "$out/overlay.png"
+"$batch" minima "$data/nsvs896797_V.djm" --threshold 10.6 >"$work/V.MIN"
+"$batch" plot --kind oc "$work/V.MIN" "$out/oc.png" --epoch 2458379.622877 --period 0.3174 \
+    --eclipses both
 echo "figures written to $out"

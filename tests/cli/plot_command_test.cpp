@@ -95,8 +95,10 @@ TEST(BatchPlot, EveryWindowKindDrawsWithItsOwnStoredStyle) {
         EXPECT_EQ(QImage(QString::fromStdString(png)).width(), c.width) << c.words;
     }
     // A phase diagram needs its period; a period of 0 folds nothing the window could show.
-    const std::pair<const char*, int> refused[] = {
-        {"--kind phase", 2}, {"--kind orbit", 2}, {"--kind phase --period 0", 1}};
+    const std::pair<const char*, int> refused[] = {{"--kind phase", 2},
+                                                   {"--kind orbit", 2},
+                                                   {"--kind phase --period 0", 1},
+                                                   {"--kind oc --period 0.3", 2}};
     for (const auto& [words, status] : refused) {
         const std::string png = dir.File("refused.png");
         EXPECT_EQ(Plot(dir, std::string(words) + " " + star + " " + Q(png)).status, status)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -428,6 +429,25 @@ TEST_F(MinimaToolTest, TheMinimaAndOcOfNsvs896797AreThoseOfQelBatch) {
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'),
               static_cast<std::ptrdiff_t>(minima.size()));
     EXPECT_EQ(test::ReadFile(saved), expected);
+
+    // qel-batch plot --kind oc draws the diagram as its window paints it, pixel for pixel.
+    const std::string figure = dir.File("oc.png");
+    const test::ProgramRun plot = test::RunProgram(
+        QEL_BATCH,
+        "plot --kind oc " + test::ShellQuoted(batchList) + " " + test::ShellQuoted(figure) +
+            " --epoch " + Format("%.17g", minima[0].time) + " --period 0.3174 --eclipses both",
+        dir, "QEL_PROFILE=" + test::ShellQuoted(profilePath));
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    const QImage window = oc->RenderClient().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn =
+        QImage(QString::fromStdString(figure)).convertToFormat(QImage::Format_RGB32);
+    const PageSize page = oc->Graph().ComputePageSize();
+    ASSERT_EQ(drawn.size(), QSize(page.width, page.height));
+    const PagePoint origin = oc->ClientToPage({0, 0});
+    const QRect shown =
+        QRect(origin.x, origin.y, window.width(), window.height()).intersected(drawn.rect());
+    ASSERT_GT(shown.width() * shown.height(), 1000);
+    EXPECT_EQ(window.copy(shown.translated(-origin.x, -origin.y)), drawn.copy(shown));
 }
 
 }  // namespace
