@@ -78,12 +78,17 @@ struct Graph {
     qel::TmGraph graph;
 };
 
+// afterChange: every paint follows a change of the points, so it maps them all again;
+// otherwise the paints after the first draw again what the first one found (an expose, a
+// scroll, new markers).
 void Paint(benchmark::State& state, bool nightColours, int figure = 0, bool curve = false,
-           int count = 1'000'000, bool bring = false) {
+           int count = 1'000'000, bool bring = false, bool afterChange = true) {
     Graph g(nightColours, figure, curve, count, bring);
     const qel::PageSize page = g.graph.ComputePageSize();
     QImage image(page.width, page.height, QImage::Format_RGB32);
     for (auto _ : state) {
+        if (afterChange)
+            g.graph.PointsChanged();
         image.fill(Qt::white);
         qel::QtCanvas canvas(image);
         g.graph.Paint(canvas, {page.width / 2, page.height / 2});
@@ -113,17 +118,24 @@ void BM_PaintMillionPointsCurve(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMillionPointsCurve)->Unit(benchmark::kMillisecond);
 
-// Ten million points, synthetic and beta Pic bRing repeated, with and without night colours
-// (argument 1).
+// Ten million points, synthetic and beta Pic bRing repeated: with and without night colours
+// (first argument 1 or 0), a paint after a change of the points or a repaint (second argument
+// 1 or 0).
 void BM_PaintTenMillionPoints(benchmark::State& state) {
-    Paint(state, state.range(0) != 0, 0, false, 10'000'000);
+    Paint(state, state.range(0) != 0, 0, false, 10'000'000, false, state.range(1) != 0);
 }
-BENCHMARK(BM_PaintTenMillionPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTenMillionPoints)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"night", "changed"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaintTenMillionBring(benchmark::State& state) {
-    Paint(state, state.range(0) != 0, 0, false, 10'000'000, true);
+    Paint(state, state.range(0) != 0, 0, false, 10'000'000, true, state.range(1) != 0);
 }
-BENCHMARK(BM_PaintTenMillionBring)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTenMillionBring)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"night", "changed"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StatusPosition(benchmark::State& state) {
     Graph g(false);

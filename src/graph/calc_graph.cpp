@@ -14,6 +14,7 @@ int CalcGraph::BuildPoints() {
     // Without a series the window shows nothing: none of the observations are its points.
     points = std::move(taken);
     pointCount = n;
+    PointsChanged();
     sorted = false;
     captionSuffix = title_ ? *title_ : std::string();
     return n;

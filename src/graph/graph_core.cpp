@@ -2,6 +2,8 @@
 #include "graph/graph_core.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,20 +42,34 @@ int DivisionCount(double count, float step, bool byNumber) {
 
 }  // namespace
 
+namespace {
+
+// Revisions of selections come from one count, so that no two states of any selection share
+// one (a selection assigned from another still differs from what it was).
+std::uint64_t NextSelectionRevision() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+}  // namespace
+
 bool PointSelection::Add(const ObsPoint* point) {
     if (!set_.insert(point).second)
         return false;
     items_.push_back(point);
+    revision_ = NextSelectionRevision();
     return true;
 }
 
 void PointSelection::Clear() {
     items_.clear();
     set_.clear();
+    revision_ = NextSelectionRevision();
 }
 
 std::vector<const ObsPoint*> PointSelection::Take() {
     set_.clear();
+    revision_ = NextSelectionRevision();
     return std::exchange(items_, {});
 }
 
@@ -210,6 +226,7 @@ double GraphCore::RepeatPeriod() const {
 }
 
 void GraphCore::Rebuild() {
+    PointsChanged();
     BuildPoints();
     AfterBuildPoints();
     ComputeExtents();
@@ -239,6 +256,7 @@ void GraphCore::ComputeExtents() {
 void GraphCore::SeriesChanged() {
     // References to the observations mean nothing once they were deleted or moved.
     selection.Clear();
+    PointsChanged();
     BuildPoints();
     AfterBuildPoints();
     AutoScaleY();
@@ -387,9 +405,11 @@ void GraphCore::SortPoints() {
         return;
     SortPointsByX(std::span(points.data(), static_cast<size_t>(pointCount)));
     sorted = true;
+    PointsChanged();
 }
 
 void GraphCore::ColourNights() {
+    PointsChanged();
     if (series_)
         series_->AssignNightColours(std::span(points.data(), static_cast<size_t>(pointCount)), 10);
 }
@@ -539,99 +559,34 @@ void GraphCore::DrawVerticalDivisions(Canvas& c) {
 
 namespace {
 
-// The visible points of a block of the list and their page positions.
-struct VisibleBlock {
-    static constexpr int kSize = 1024;
-    int index[kSize];
-    int px[kSize];
-    int py[kSize];
-};
-
-struct BlockMapping {
-    AxisMap xm;
-    AxisMap ym;
-    double lo;  // the visible range of x
-    double hi;
-    double shift;  // of the copy drawn, added when shifted
-    bool shifted;
-};
-
-[[gnu::always_inline]] inline int MapBlockWith(const GraphPoint* p, int n, int first,
-                                               const BlockMapping& m, VisibleBlock& out) {
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        const double x = m.shifted ? p[i].x + m.shift : p[i].x;
-        if (m.lo <= x && x <= m.hi) {
-            out.index[k] = first + i;
-            out.px[k] = m.xm.ToPage(x);
-            out.py[k] = m.ym.ToPage(p[i].y);
-            ++k;
-        }
-    }
-    return k;
-}
-
-int MapBlockPlain(const GraphPoint* p, int n, int first, const BlockMapping& m, VisibleBlock& out) {
-    return MapBlockWith(p, n, first, m, out);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same compiled for processors whose rounding instruction takes the floor of the mapping
-// in one step instead of a chain of conversions; the results are the same bits.
-[[gnu::target("sse4.1")]] int MapBlockSse41(const GraphPoint* p, int n, int first,
-                                            const BlockMapping& m, VisibleBlock& out) {
-    return MapBlockWith(p, n, first, m, out);
-}
-#endif
-
-// The number of visible points of p[0, n), whose indices start at first.
-int MapBlock(const GraphPoint* p, int n, int first, const BlockMapping& m, VisibleBlock& out) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool sse41 = __builtin_cpu_supports("sse4.1");
-    if (sse41)
-        return MapBlockSse41(p, n, first, m, out);
-#endif
-    return MapBlockPlain(p, n, first, m, out);
-}
-
-// The page positions already drawn in the current run of one colour, for the figure of the
-// points and the figure of the selected ones. Figures are opaque and drawn without blending,
-// so a run of draws in one colour leaves the union of their pixels whatever their order: a
-// figure drawn again at the same position in the same run changes no pixel. A draw in another
-// colour may cover the first one, so each colour run starts afresh (a new generation of the
-// stamps instead of clearing them).
+// Which page positions already have a figure of each kind (0 the points', 1 the selected
+// points'), in the box around the plot; outside it nothing is known and every point is drawn.
 class DrawnPositions {
   public:
-    // The box around the plot where points can land; outside it every point is drawn.
     DrawnPositions(int left, int top, int width, int height) : left_(left), top_(top) {
         if (width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxCells) {
             width_ = width;
             height_ = height;
+            const size_t words =
+                (static_cast<size_t>(width) * static_cast<size_t>(height) + 63) / 64;
+            bits_[0].assign(words, 0);
+            bits_[1].assign(words, 0);
         }
     }
 
-    // Whether figure kind (0 the points', 1 the selected points') at (x, y) is new in this run.
+    // Whether figure kind at (x, y) is the first one seen there (and marks it seen).
     bool First(int x, int y, int kind) {
         const unsigned dx = static_cast<unsigned>(x - left_);
         const unsigned dy = static_cast<unsigned>(y - top_);
         if (dx >= static_cast<unsigned>(width_) || dy >= static_cast<unsigned>(height_))
             return true;
-        std::vector<std::uint32_t>& stamps = stamps_[kind];
-        if (stamps.empty())
-            stamps.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-        std::uint32_t& stamp = stamps[static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx];
-        if (stamp == generation_)
+        const size_t cell = static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx;
+        std::uint64_t& word = bits_[kind][cell / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        if (word & bit)
             return false;
-        stamp = generation_;
+        word |= bit;
         return true;
-    }
-
-    void NewRun() {
-        if (++generation_ == 0) {  // the stamps wrapped: forget them all
-            for (std::vector<std::uint32_t>& stamps : stamps_)
-                std::fill(stamps.begin(), stamps.end(), 0);
-            generation_ = 1;
-        }
     }
 
   private:
@@ -640,15 +595,116 @@ class DrawnPositions {
     int top_;
     int width_ = 0;
     int height_ = 0;
-    std::uint32_t generation_ = 1;
-    std::vector<std::uint32_t> stamps_[2];
+    std::vector<std::uint64_t> bits_[2];
+};
+
+std::uint64_t Bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// Selects the pen and brush of a night colour, only when they change.
+struct NightPens {
+    int colour = -1;  // the night colour of the brush and pen selected, -1 before any
+    int filled = -1;  // whether that brush fills
+
+    void Select(Canvas& c, int colourIndex, bool fill) {
+        if (colourIndex != colour) {
+            colour = colourIndex;
+            filled = -1;
+            c.SelectPen(Pen::Solid(1, kNightColours[colourIndex]));
+        }
+        if (static_cast<int>(fill) != filled) {
+            filled = fill ? 1 : 0;
+            c.SelectBrush(fill ? Brush::Solid(kNightColours[colourIndex]) : Brush::Hollow());
+        }
+    }
 };
 
 }  // namespace
 
+GraphCore::FigureKey GraphCore::CurrentFigureKey() const {
+    FigureKey key;
+    key.data = points.data();
+    key.size = points.size();
+    key.count = pointCount;
+    key.pointsRevision = pointsRevision_;
+    key.selectionRevision = selection.Revision();
+    key.TamPunto = style.TamPunto;
+    key.Figura = style.Figura;
+    key.ColoreaNoches = style.ColoreaNoches;
+    key.Invertida = style.Invertida;
+    key.plot[0] = layout.leftMargin;
+    key.plot[1] = layout.topMargin;
+    key.plot[2] = style.TamX;
+    key.plot[3] = style.TamY;
+    const double mapping[6] = {X.min, X.max, Y.min, Y.max, layout.scaleX, layout.scaleY};
+    for (int i = 0; i < 6; ++i)
+        key.mapping[i] = Bits(mapping[i]);
+    key.origins[0] = layout.xOrigin;
+    key.origins[1] = layout.yOrigin;
+    const double period = RepeatPeriod();
+    key.period = Bits(period);
+    const int copies = CopyCount();
+    key.copies[0] = copies > 1 ? FirstUsefulCopy(period) : 0;
+    key.copies[1] = copies;
+    return key;
+}
+
+// Figures 0-5 are drawn without blending in opaque colours, and where a figure of one kind
+// lands depends on its position only, never on its colour: a later figure of the same kind at
+// the same position sets every pixel the earlier one set. So only the last figure of each kind
+// at each position can be seen, and drawing just those, in their order, leaves the same pixels
+// whatever the colours in between. The list is made walking the points backwards, keeping the
+// first of each kind and position met.
+void GraphCore::BuildFigureList() {
+    figures_.clear();
+    const bool testSelection = !selection.Empty();
+    const int margin = style.TamPunto + 2;
+    DrawnPositions drawn(layout.leftMargin - margin, layout.topMargin - margin,
+                         style.TamX + 2 * margin, style.TamY + 2 * margin);
+    const double period = RepeatPeriod();
+    const int copies = CopyCount();
+    const int firstCopy = copies > 1 ? FirstUsefulCopy(period) : 0;
+    VisibleBlock block;
+    BlockMapping m{XMap(), YMap(), X.min, X.max, 0.0, false};
+    const GraphPoint* p = points.data();
+    for (int r = copies - 1; r >= firstCopy; --r) {
+        m.shift = r * period;
+        m.shifted = r != 0;
+        const int lastBlock = pointCount > 0 ? (pointCount - 1) / VisibleBlock::kSize : -1;
+        for (int b = lastBlock; b >= 0; --b) {
+            const int first = b * VisibleBlock::kSize;
+            const int n = std::min(VisibleBlock::kSize, pointCount - first);
+            const int visible = MapBlock(p + first, n, first, m, block, mappingPath);
+            for (int k = visible - 1; k >= 0; --k) {
+                const GraphPoint& q = p[block.index[k]];
+                const bool selected = testSelection && selection.Contains(q.source);
+                if (drawn.First(block.px[k], block.py[k], selected ? 1 : 0))
+                    figures_.push_back({block.px[k], block.py[k],
+                                        static_cast<std::uint8_t>(q.colour % 10), selected});
+            }
+        }
+    }
+    std::reverse(figures_.begin(), figures_.end());
+}
+
+void GraphCore::DrawEveryFigure(Canvas& c, int selectedFigure) {
+    const bool testSelection = !selection.Empty();
+    const AxisMap xm = XMap();
+    const AxisMap ym = YMap();
+    NightPens pens;
+    ForEachVisible([&](int i, double x) {
+        const GraphPoint& p = points[static_cast<size_t>(i)];
+        const bool selected = testSelection && selection.Contains(p.source);
+        const int figure = selected ? selectedFigure : style.Figura;
+        if (style.ColoreaNoches)
+            pens.Select(c, p.colour % 10, figure == 0);
+        DrawFigure(c, xm.ToPage(x), ym.ToPage(p.y), style.TamPunto, figure);
+    });
+}
+
 void GraphCore::DrawPoints(Canvas& c) {
     const int selectedFigure = style.Figura == 5 ? 2 : 5;
-    const bool testSelection = !selection.Empty();
     const Pen oldPen = c.CurrentPen();
     const Brush oldBrush = c.CurrentBrush();
     // With night colours each figure selects its own brush and pen.
@@ -656,9 +712,12 @@ void GraphCore::DrawPoints(Canvas& c) {
         c.SelectBrush(style.Figura == 0 ? Brush::StockBlack() : Brush::Hollow());
         c.SelectPen(style.Curva ? Pen::Solid(style.TamPunto, kBlack) : Pen::StockBlack());
     }
-    const AxisMap xm = XMap();
-    const AxisMap ym = YMap();
+    // The text figure is drawn with the font's smoothing, which a second draw darkens: only
+    // the drawn figures can be left out.
+    const auto opaque = [](int figure) { return figure >= 0 && figure <= 5; };
     if (style.Curva) {
+        const AxisMap xm = XMap();
+        const AxisMap ym = YMap();
         bool first = true;
         ForEachVisible([&](int i, double x) {
             const int px = xm.ToPage(x);
@@ -669,53 +728,23 @@ void GraphCore::DrawPoints(Canvas& c) {
                 c.LineTo(px, py);
             first = false;
         });
+    } else if (!skipRepeatedFigures || !opaque(style.Figura) || !opaque(selectedFigure)) {
+        DrawEveryFigure(c, selectedFigure);
     } else {
-        // The text figure is drawn with the font's smoothing, which a second draw darkens: only
-        // the drawn figures are left out when they repeat.
-        const auto opaque = [](int figure) { return figure >= 0 && figure <= 5; };
-        const bool skipRepeats =
-            skipRepeatedFigures && opaque(style.Figura) && opaque(selectedFigure);
-        const int margin = style.TamPunto + 2;
-        DrawnPositions drawn(layout.leftMargin - margin, layout.topMargin - margin,
-                             style.TamX + 2 * margin, style.TamY + 2 * margin);
-        int runColour = -1;  // the night colour of the brush and pen selected, -1 before any
-        int runFilled = -1;  // whether that brush fills
-        const auto draw = [&](int i, int px, int py) {
-            const GraphPoint& p = points[static_cast<size_t>(i)];
-            const bool selected = testSelection && selection.Contains(p.source);
-            const int figure = selected ? selectedFigure : style.Figura;
-            if (style.ColoreaNoches) {
-                const int colourIndex = p.colour % 10;
-                const int filled = figure == 0 ? 1 : 0;
-                if (colourIndex != runColour) {
-                    drawn.NewRun();
-                    runColour = colourIndex;
-                    runFilled = -1;
-                    c.SelectPen(Pen::Solid(1, kNightColours[colourIndex]));
-                }
-                if (filled != runFilled) {
-                    runFilled = filled;
-                    c.SelectBrush(filled != 0 ? Brush::Solid(kNightColours[colourIndex])
-                                              : Brush::Hollow());
-                }
-            }
-            if (!skipRepeats || drawn.First(px, py, selected ? 1 : 0))
-                DrawFigure(c, px, py, style.TamPunto, figure);
-        };
-        // The visible points in blocks, each mapped to the page in one tight loop first.
-        const double period = RepeatPeriod();
-        const int copies = CopyCount();
-        VisibleBlock block;
-        BlockMapping m{xm, ym, X.min, X.max, 0.0, false};
-        for (int r = copies > 1 ? FirstUsefulCopy(period) : 0; r < copies; ++r) {
-            m.shift = r * period;
-            m.shifted = r != 0;
-            for (int first = 0; first < pointCount; first += VisibleBlock::kSize) {
-                const int n = std::min(VisibleBlock::kSize, pointCount - first);
-                const int visible = MapBlock(points.data() + first, n, first, m, block);
-                for (int k = 0; k < visible; ++k)
-                    draw(block.index[k], block.px[k], block.py[k]);
-            }
+        // The list of figures outlives the paint: a paint of the same points, mapping and
+        // style (an expose, a scroll, new markers or statistics lines) only draws it again.
+        const FigureKey key = CurrentFigureKey();
+        if (!figuresKey_ || !(*figuresKey_ == key)) {
+            figuresKey_.reset();
+            BuildFigureList();
+            figuresKey_ = key;
+        }
+        NightPens pens;
+        for (const FigureDraw& f : figures_) {
+            const int figure = f.selected ? selectedFigure : style.Figura;
+            if (style.ColoreaNoches)
+                pens.Select(c, f.colour, figure == 0);
+            DrawFigure(c, f.x, f.y, style.TamPunto, figure);
         }
     }
     // Each point's brush and pen stay its own: the canvas gets back what it had.

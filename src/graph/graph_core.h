@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "graph/axis_map.h"
 #include "graph/graph_items.h"
 #include "graph/graph_style.h"
+#include "graph/point_mapping.h"
 #include "platform/canvas.h"
 #include "platform/ui_services.h"
 #include "series/obs_series.h"
@@ -87,8 +89,11 @@ class PointSelection {
     void Clear();
     // Hands the list over (for the document to delete) and leaves the selection empty.
     std::vector<const ObsPoint*> Take();
+    // Changes with every change of what is selected, for what is kept of a paint.
+    std::uint64_t Revision() const { return revision_; }
 
   private:
+    std::uint64_t revision_ = 0;
     std::vector<const ObsPoint*> items_;
     std::unordered_set<const ObsPoint*> set_;
 };
@@ -216,6 +221,10 @@ class GraphCore {
     // Sorts the points by x once, keeping the order of equal values.
     void SortPoints();
     void ColourNights();
+    // The points or their colours were changed in place: the figures kept from the last paint
+    // are drawn afresh. Rebuild, SeriesChanged, SortPoints and ColourNights say it themselves;
+    // whoever else writes into the point list says it after writing.
+    void PointsChanged() { ++pointsRevision_; }
 
     // The whole graph, in its fixed order; `clientCentre` is where the message of a graph that
     // cannot be drawn goes.
@@ -259,6 +268,8 @@ class GraphCore {
     // A figure that would land where the same one was just drawn in the same colour is left
     // out; false draws every point (for checking that nothing changes on the page).
     bool skipRepeatedFigures = true;
+    // How the points are mapped to the page (every path gives the same positions).
+    MappingPath mappingPath = MappingPath::Best;
 
   protected:
     void InvalidateGraph(bool erase) {
@@ -280,7 +291,41 @@ class GraphCore {
     void DrawHorizontalDivisions(Canvas& canvas);
     void DrawVerticalDivisions(Canvas& canvas);
 
+    // One figure of the points drawn, at its page position in its night colour.
+    struct FigureDraw {
+        int x;
+        int y;
+        std::uint8_t colour;
+        bool selected;
+    };
+    // Everything the figures of the points depend on; equal keys give the same figures.
+    struct FigureKey {
+        const GraphPoint* data = nullptr;
+        size_t size = 0;
+        int count = 0;
+        std::uint64_t pointsRevision = 0;
+        std::uint64_t selectionRevision = 0;
+        int TamPunto = 0;
+        int Figura = 0;
+        bool ColoreaNoches = false;
+        bool Invertida = false;
+        int plot[4] = {};               // the box around the plot where repeats are looked for
+        std::uint64_t mapping[6] = {};  // limits and scales, as bits (so NaN never matches)
+        int origins[2] = {};
+        std::uint64_t period = 0;
+        int copies[2] = {};  // the first and the end of the copies drawn
+        friend bool operator==(const FigureKey&, const FigureKey&) = default;
+    };
+    FigureKey CurrentFigureKey() const;
+    // The figures of the visible points, each figure that a later one of the same kind at the
+    // same position would cover left out.
+    void BuildFigureList();
+    void DrawEveryFigure(Canvas& canvas, int selectedFigure);
+
     GraphWindow* window_ = nullptr;
+    std::uint64_t pointsRevision_ = 0;
+    std::vector<FigureDraw> figures_;
+    std::optional<FigureKey> figuresKey_;  // what figures_ were made from; none when stale
 };
 
 template <class F>

@@ -46,6 +46,7 @@ void OverlayGraph::Combine() {
             points.push_back({nullptr, 0, p.x, p.y + c.offset});
     }
     pointCount = static_cast<int>(points.size());
+    PointsChanged();
     // The combined list is never drawn itself, so its order does not matter: it is not to be
     // sorted for a joined style.
     sorted = true;

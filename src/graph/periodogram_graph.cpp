@@ -50,6 +50,7 @@ bool PeriodogramGraph::Search() {
     captionSuffix = outcome.title;
     points = std::move(outcome.points);
     pointCount = static_cast<int>(points.size());
+    PointsChanged();
     sorted = true;
     return true;
 }

@@ -110,6 +110,7 @@ void PhaseGraph::RecomputePhases() {
             p.x = Phase(p.source->time, ephemeris_.origin, ephemeris_.period);
     }
     sorted = false;
+    PointsChanged();
 }
 
 std::vector<GraphPoint> PhaseGraph::PointsInFoldOrder() const {

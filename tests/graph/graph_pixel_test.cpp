@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "graph/graph_fixture.h"
+#include "graph/phase_graph.h"
 #include "graph/tm_graph.h"
 #include "platform/cformat.h"
 #include "platform/qt/qt_canvas.h"
@@ -234,6 +238,150 @@ TEST(GraphPixels, RealCurveRepaintsTheSameWithRepeatsLeftOut) {
             g.ColourNights();
             ExpectSameWithAndWithoutRepeats(
                 g, Format("figure %d%s", figure, nightColours ? " night colours" : ""));
+        }
+    }
+}
+
+QImage PaintedPage(GraphCore& g) {
+    const PageSize page = g.ComputePageSize();
+    QImage image = White(page.width, page.height);
+    QtCanvas c(image);
+    g.Paint(c, {0, 0});
+    return image;
+}
+
+// Six nights of 150 points, added out of time order, over few magnitudes so that figures
+// repeat.
+void FillUnsortedNights(ObsSeries& series) {
+    std::vector<std::pair<double, float>> obs;
+    for (const int night : {0, 3, 1, 4, 2, 5})
+        for (int i = 0; i < 150; ++i)
+            obs.push_back({2450000.5 + night + i * 0.002,
+                           10.0f + 0.1f * static_cast<float>((i * 7 + night) % 9)});
+    test::FillSeries(series, obs);
+}
+
+TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
+    // Each step changes what the page shows after a paint that kept its figures; the next
+    // paint must show the change exactly as a paint that draws every point.
+    ObsSeries series;
+    FillUnsortedNights(series);
+    const Settings settings;
+    TmGraph g(settings);
+    g.StyleToView(GraphStyle("TM"));
+    g.SetSeries(&series);
+    g.InitialUpdate();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"zoom", [&] { g.SetLimits(g.X.min + 1.0, g.X.min + 3.0, true); }},
+        {"limits back", [&] { g.PopInterval(); }},
+        {"zoom by markers",
+         [&] {
+             g.markers.initial = PagePoint{100, 0};
+             g.markers.final = PagePoint{300, 0};
+             g.AdjustLimitsFromMarkers();
+         }},
+        {"point size",
+         [&] {
+             g.style.TamPunto = 5;
+             g.ComputeMapping();
+         }},
+        {"figure", [&] { g.style.Figura = 2; }},
+        {"selection",
+         [&] {
+             for (int i = 0; i < g.pointCount; i += 4)
+                 g.selection.Add(g.points[static_cast<size_t>(i)].source);
+         }},
+        {"selection cleared", [&] { g.ClearSelection(); }},
+        {"night colours",
+         [&] {
+             g.style.ColoreaNoches = true;
+             g.ColourNights();
+         }},
+        {"nights regrouped",
+         [&] {
+             series.SetNightList(std::make_shared<std::vector<Night>>(
+                 std::vector<Night>{{0, g.pointCount - 1, -1e9, 1e9}}));
+             g.ColourNights();
+         }},
+        {"plot size",
+         [&] {
+             g.style.TamX = 300;
+             g.style.TamY = 180;
+             g.ComputeMapping();
+         }},
+        {"magnitudes upright", [&] { g.style.Invertida = false; }},
+        {"vertical limits",
+         [&] {
+             g.Y.EscAuto = false;
+             g.Y.min += 0.15;
+             g.ComputeMapping();
+         }},
+        {"a point moved in place",
+         [&] {
+             GraphPoint& p = g.points[static_cast<size_t>(g.pointCount / 2)];
+             p.x = (g.X.min + g.X.max) / 2;
+             p.y = static_cast<float>((g.Y.min + g.Y.max) / 2);
+             g.PointsChanged();
+         }},
+        {"deletion",
+         [&] {
+             for (int i = 100; i < 400; ++i)
+                 g.selection.Add(g.points[static_cast<size_t>(i)].source);
+             std::vector<const ObsPoint*> marked = g.selection.Take();
+             series.RemoveMarked(marked);
+             g.SeriesChanged();
+         }},
+        {"sort",
+         [&] {
+             ASSERT_TRUE(series.SortByTime());
+             g.SeriesSorted();
+         }},
+    };
+    for (const Step& step : steps) {
+        const QImage before = PaintedPage(g);
+        step.change();
+        const QImage after = PaintedPage(g);
+        EXPECT_FALSE(after == before) << step.what << " changed nothing: the step tests nothing";
+        g.skipRepeatedFigures = false;
+        EXPECT_TRUE(after == PaintedPage(g)) << step.what;
+        g.skipRepeatedFigures = true;
+    }
+
+    // A printed page after a paint on screen: the same figures, scaled and unclipped.
+    QImage printed[2];
+    for (const bool skip : {true, false}) {
+        g.skipRepeatedFigures = skip;
+        PaintedPage(g);
+        printed[skip ? 0 : 1] = White(1200, 1600);
+        QPainter painter(&printed[skip ? 0 : 1]);
+        QtCanvas printer(painter, true);
+        g.Print(printer);
+    }
+    EXPECT_TRUE(printed[0] == printed[1]);
+}
+
+TEST(GraphPixels, PhaseKeysRedrawTheFoldedFigures) {
+    ObsSeries series;
+    FillUnsortedNights(series);
+    const Ephemeris ephemeris{2450000.5, 0.37f};
+    PhaseGraph g(ephemeris);
+    g.StyleToView(GraphStyle("Fases"));
+    g.SetSeries(&series);
+    g.InitialUpdate();
+    for (const PhaseGraph::Key key : {PhaseGraph::Key::Right, PhaseGraph::Key::Up,
+                                      PhaseGraph::Key::Right, PhaseGraph::Key::Left}) {
+        const QImage before = PaintedPage(g);
+        ASSERT_EQ(g.PressKey(key, 3), PhasePeriodFailure::None);
+        const QImage after = PaintedPage(g);
+        g.skipRepeatedFigures = false;
+        EXPECT_TRUE(after == PaintedPage(g)) << static_cast<int>(key);
+        g.skipRepeatedFigures = true;
+        if (key != PhaseGraph::Key::Up) {  // Up only changes the step of the next presses
+            EXPECT_FALSE(after == before) << static_cast<int>(key);
         }
     }
 }
