@@ -86,7 +86,8 @@ int FirstShortFilter(std::span<const CurvePair> pairs) {
 }
 
 ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
-                                              const ConditionalMeanOptions& options) {
+                                              const ConditionalMeanOptions& options,
+                                              const std::function<bool(double done)>& progress) {
     ConditionalMeanResult result;
     result.shortFilter = FirstShortFilter(pairs);
     if (result.shortFilter >= 0 || pairs.empty())
@@ -131,7 +132,17 @@ ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
         filters.emplace_back(w.filter.Points());
     }
     const int pairCount = static_cast<int>(work.size());
-    for (const double t : times) {
+    // At most one point a time: reserved once, the result never holds two copies of itself
+    // while it grows.
+    result.points.reserve(times.size());
+    constexpr size_t kProgressEvery = 1 << 16;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (progress && i % kProgressEvery == 0 &&
+            progress(static_cast<double>(i) / static_cast<double>(times.size()))) {
+            result.points = {};
+            return result;
+        }
+        const double t = times[i];
         float sum = 0.0f;
         int u = 0;
         for (int j = 0; j < pairCount; ++j) {

@@ -2,6 +2,7 @@
 // conditional multiple mean at their common times.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ int FirstShortFilter(std::span<const CurvePair> pairs);
 // filter's clipped mean, counting a pair where both of its curves have an observation at
 // exactly that time and the filter's magnitude lies within k deviations of its mean. The
 // series may come in any order; the caller sorts its documents by time first, as the
-// command does, so the filters' statistics see the same order.
-ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
-                                              const ConditionalMeanOptions& options);
+// command does, so the filters' statistics see the same order. progress, when given, hears how
+// far the walk over the times has come (0 to 1); its true stops the walk with no points.
+ConditionalMeanResult ConditionalMultipleMean(
+    std::span<const CurvePair> pairs, const ConditionalMeanOptions& options,
+    const std::function<bool(double done)>& progress = nullptr);
 
 }  // namespace qel

@@ -31,6 +31,9 @@ bool Finite(const GraphPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// How often a long loop tells its progress and hears a stop.
+constexpr size_t kProgressEvery = 1 << 16;
+
 GraphPoint Computed(double x, float y) {
     GraphPoint p;
     p.x = x;
@@ -162,19 +165,29 @@ std::vector<GraphPoint> MovingAverage(std::span<const GraphPoint> input,
 }
 
 std::vector<GraphPoint> DifferenceOperation(std::span<const GraphPoint> gr1,
-                                            std::span<const GraphPoint> gr2, OperationContext&) {
-    // A point of the second curve that is not a number would spoil every interpolation.
-    std::vector<GraphPoint> second;
-    second.reserve(gr2.size());
-    for (const GraphPoint& p : gr2)
-        if (Finite(p))
-            second.push_back(p);
+                                            std::span<const GraphPoint> gr2,
+                                            OperationContext& context) {
+    // A point of the second curve that is not a number would spoil every interpolation. A
+    // curve without one is read where it is: at survey size a copy is the size of the curve.
+    std::vector<GraphPoint> finite;
+    std::span<const GraphPoint> second = gr2;
+    if (!std::all_of(gr2.begin(), gr2.end(), Finite)) {
+        for (const GraphPoint& p : gr2)
+            if (Finite(p))
+                finite.push_back(p);
+        second = finite;
+    }
     std::vector<GraphPoint> out;
     if (second.empty())
         return out;
     out.reserve(gr1.size());
-    for (const GraphPoint& p : gr1)
+    for (size_t i = 0; i < gr1.size(); ++i) {
+        if (i % kProgressEvery == 0 &&
+            context.parameters.Progress(static_cast<double>(i) / static_cast<double>(gr1.size())))
+            return {};
+        const GraphPoint& p = gr1[i];
         Emit(out, p.x, static_cast<double>(p.y) - InterpolateCyclic(p.x, second));
+    }
     return out;
 }
 
@@ -292,10 +305,19 @@ std::vector<GraphPoint> SeriesOperationTable::Run(int index, std::span<const Gra
                                                   std::span<const GraphPoint> gr2,
                                                   OperationContext& context) {
     SeriesOperation& e = entries_.at(index);
-    std::vector<GraphPoint> second;
+    // The windows' points mostly are in x order already (a phase diagram always): sorting a
+    // sorted copy would give the same points at the cost of the copy.
+    std::vector<GraphPoint> sorted;
+    std::span<const GraphPoint> second;
     if (e.operandCount == 2) {
-        second.assign(gr2.begin(), gr2.end());
-        SortPointsByX(second);
+        second = gr2;
+        if (!std::is_sorted(gr2.begin(), gr2.end(), [](const GraphPoint& a, const GraphPoint& b) {
+                return TimeLess(a.x, b.x);
+            })) {
+            sorted.assign(gr2.begin(), gr2.end());
+            SortPointsByX(sorted);
+            second = sorted;
+        }
     }
     std::vector<GraphPoint> result = e.apply(gr1, second, context);
     if (!result.empty() && e.useCount < INT_MAX)

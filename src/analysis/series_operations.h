@@ -41,6 +41,12 @@ class OperationParameters {
     // A long computation runs between these two calls (the program shows the wait cursor).
     virtual void BeginComputation() {}
     virtual void EndComputation() {}
+    // How far a long computation has come, 0 to 1; true asks it to stop at once (it then gives
+    // no result).
+    virtual bool Progress(double done) {
+        (void)done;
+        return false;
+    }
 };
 
 // Answers every question with the values it holds; an empty value is Cancel.
@@ -115,9 +121,9 @@ class SeriesOperationTable {
     int Find(const std::string& name) const;
     // "%s:%d" with the short name and the use counter: the title the dialog proposes.
     std::string ProposedTitle(int index) const;
-    // Applies entry index as the operation command does: a copy of gr2 sorted by x is the
-    // second operand when the entry takes two, none otherwise; a non-empty result counts a
-    // use of the entry.
+    // Applies entry index as the operation command does: gr2 sorted by x is the second
+    // operand when the entry takes two (a sorted copy unless it already is), none otherwise; a
+    // non-empty result counts a use of the entry.
     std::vector<GraphPoint> Run(int index, std::span<const GraphPoint> gr1,
                                 std::span<const GraphPoint> gr2, OperationContext& context);
 

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 
+#include "analysis/series_combine.h"
 #include "analysis/time_system.h"
 #include "analysis/ui/barycentric_dialog.h"
 #include "analysis/ui/operation_dialogs.h"
+#include "analysis/ui/progress_runner.h"
 #include "analysis/ui/series_dialogs.h"
 #include "app/application.h"
 #include "app/frames.h"
@@ -34,30 +36,18 @@ std::span<const GraphPoint> PointsOf(const CGrafView& window) {
     return {graph.points.data(), n};
 }
 
-// Remembers a Cancel in the operations' dialogs: a cancelled operation shows nothing.
-class CommandParameters : public DialogOperationParameters {
+// The operations' questions are asked on the interface thread before the computation starts;
+// on the worker thread the operation finds the answers here, and its progress goes to the
+// dialog.
+class AnsweredParameters : public FixedOperationParameters {
   public:
-    using DialogOperationParameters::DialogOperationParameters;
-    std::optional<AverageValues> AskAverage() override {
-        return Watch(DialogOperationParameters::AskAverage());
+    bool Progress(double done) override {
+        if (progress == nullptr)
+            return false;
+        progress->Fraction(done);
+        return progress->Cancelled();
     }
-    std::optional<CorrectionFactors> AskCorrection() override {
-        return Watch(DialogOperationParameters::AskCorrection());
-    }
-    void KeepAverage(const AverageValues& values) override {
-        DialogOperationParameters::KeepAverage(values);
-        kept = true;
-    }
-    bool cancelled = false;
-    bool kept = false;
-
-  private:
-    template <class T>
-    std::optional<T> Watch(std::optional<T> answer) {
-        if (!answer)
-            cancelled = true;
-        return answer;
-    }
+    WorkProgress* progress = nullptr;
 };
 
 // Curves of different known time systems can be combined, but only once the user has said so.
@@ -103,21 +93,40 @@ void CQelApp::OnOperateSeries() {
         return;
 
     pendingResult_.ReleasePoints();
-    CommandParameters parameters(Ui(), settings_);
-    OperationContext context{parameters};
-    std::vector<GraphPoint> result =
-        operations_.Run(index, PointsOf(*first), PointsOf(*second), context);
+    DialogOperationParameters parameters(Ui(), settings_);
+    AnsweredParameters answers;
+    const OperationFunction apply = operations_[index].apply;
+    if (apply == AverageOperation && !(answers.average = parameters.AskAverage()))
+        return;
+    if (apply == ScaleOperation && !(answers.correction = parameters.AskCorrection()))
+        return;
+    OperationContext context{answers};
+    const std::span<const GraphPoint> gr1 = PointsOf(*first);
+    const std::span<const GraphPoint> gr2 = PointsOf(*second);
+    // A Cancel keeps nothing: no window, no settings, no use counted.
+    SeriesOperationTable counted = operations_;
+    std::optional<std::vector<GraphPoint>> result =
+        RunForResult(Ui(), nullptr, {"Operar Series", dialog.Title().toStdString()},
+                     [&](WorkProgress& progress) {
+                         answers.progress = &progress;
+                         return counted.Run(index, gr1, gr2, context);
+                     });
+    if (!result)
+        return;
+    operations_ = counted;
     // Confirmed settings are on disk at once, as every command that stores some does.
-    if (parameters.kept)
+    if (answers.kept) {
+        parameters.KeepAverage(*answers.kept);
         SaveSettingsNow();
-    if (result.empty()) {
+    }
+    if (result->empty()) {
         if (context.failure != OperationFailure::None)
             ShowOperationFailure(Ui(), context.failure);
-        else if (!parameters.cancelled)
+        else
             Ui().Inform(kNoResultMessage);
         return;
     }
-    pendingResult_.Fill(std::move(result));
+    pendingResult_.Fill(std::move(*result));
     pendingResult_.title = dialog.Title().toStdString();
     OpenResultDocument();
 }
@@ -183,7 +192,6 @@ void CQelApp::OnConditionalMean() {
         return;
 
     pendingResult_.ReleasePoints();
-    ConditionalMeanResult result;
     {
         WaitCursor wait(Ui());
         // The walk over the curves needs them in time order; sorting marks a document
@@ -192,12 +200,23 @@ void CQelApp::OnConditionalMean() {
             documents[p.variable]->OnSortSeries();
             documents[p.filter]->OnSortSeries();
         }
-        std::vector<CurvePair> pairs;
-        for (const CurvePairChoice& p : sheet.Pairs())
-            pairs.push_back({std::as_const(*documents[p.variable]).Series().Points(),
-                             std::as_const(*documents[p.filter]).Series().Points()});
-        result = ConditionalMultipleMean(pairs, sheet.Options());
     }
+    std::vector<CurvePair> pairs;
+    for (const CurvePairChoice& p : sheet.Pairs())
+        pairs.push_back({std::as_const(*documents[p.variable]).Series().Points(),
+                         std::as_const(*documents[p.filter]).Series().Points()});
+    const ConditionalMeanOptions chosen = sheet.Options();
+    std::optional<ConditionalMeanResult> computed =
+        RunForResult(Ui(), nullptr, {"Media Múltiple Condicionada", "Calculando la media"},
+                     [&](WorkProgress& progress) {
+                         return ConditionalMultipleMean(pairs, chosen, [&progress](double done) {
+                             progress.Fraction(done);
+                             return progress.Cancelled();
+                         });
+                     });
+    if (!computed)
+        return;  // cancelled: no window
+    ConditionalMeanResult& result = *computed;
     if (result.shortFilter >= 0) {
         const CQelDoc* filter = documents[sheet.Pairs()[result.shortFilter].filter];
         Ui().Inform(ShortFilterMessage(filter->Title().toStdString()));

@@ -119,16 +119,4 @@ void TmGraph::ClearThreshold() {
     threshold_ = -1;
 }
 
-MinimaSearch TmGraph::TimeAllMinima(int minPoints, MinimumRoutine routine,
-                                    const MinimaProgress& progress) {
-    const std::optional<float> level = Threshold();
-    if (!level)
-        return {};
-    MinimaSearch search =
-        ComputeAllMinima(PointList(), *nights_, *level, minPoints, routine, progress);
-    std::vector<MinimumRecord>& minima = MinimaList(*this);
-    minima.insert(minima.end(), search.minima.begin(), search.minima.end());
-    return search;
-}
-
 }  // namespace qel

@@ -46,10 +46,6 @@ class TmGraph : public GraphCore {
     // A new threshold takes the place of the one there was.
     void MarkThreshold(float level);
     void ClearThreshold();
-    // Times every run of points beyond the threshold night by night (none without a threshold)
-    // and appends the successes to the minima list, after the minima already there.
-    MinimaSearch TimeAllMinima(int minPoints, MinimumRoutine routine,
-                               const MinimaProgress& progress = nullptr);
 
   private:
     void ShowNight(int index);

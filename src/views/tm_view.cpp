@@ -1,9 +1,9 @@
 // The time-magnitude window.
 #include "views/tm_view.h"
 
-#include <QElapsedTimer>
-
+#include "analysis/minima_search.h"
 #include "analysis/ui/oc_dialog.h"
+#include "analysis/ui/progress_runner.h"
 #include "graph/graph_analysis.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
@@ -86,34 +86,42 @@ void CTMView::OnDeleteThreshold() {
 void CTMView::OnMinimumAll() {
     TmGraph& g = Graph();
     const Settings& settings = Host().AppSettings();
-    UiServices& ui = Host().Ui();
-    MinimaSearch search;
-    {
-        WaitCursor wait(ui);
-        // A long search says how far it has gone once it has taken half a second.
-        constexpr qint64 kQuietMs = 500;
-        QElapsedTimer clock;
-        clock.start();
-        int shown = -1;
-        const auto progress = [&](int done, int total) {
-            if (clock.elapsed() < kQuietMs)
-                return;
-            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
-            if (percent == shown)
-                return;
-            shown = percent;
-            ui.SetStatusText(Format("Calculando mínimos: %d%%", percent));
-        };
-        search = g.TimeAllMinima(settings.minPuntos,
-                                 MinimumAlgorithmAt(settings.minAlgoritmo).routine, progress);
-        if (shown >= 0)
-            ui.SetStatusText("");
+    QtUi& ui = Host().Ui();
+    const std::optional<float> level = g.Threshold();
+    std::optional<MinimaSearch> search;
+    if (level) {
+        // The points, nights and threshold stay as they are while the search runs on another
+        // thread (the window takes no input meanwhile); the minima are added only after a
+        // search that ran to its end, so a Cancel leaves the list as it was.
+        const std::span<const GraphPoint> points = g.PointList();
+        const std::vector<Night>& nights = g.Nights();
+        const MinimumRoutine routine = MinimumAlgorithmAt(settings.minAlgoritmo).routine;
+        struct Stopped {};
+        search = RunForResult(ui, this, {"Calcular Todos", "Calculando mínimos"},
+                              [&](WorkProgress& progress) {
+                                  try {
+                                      return ComputeAllMinima(
+                                          points, nights, *level, settings.minPuntos, routine,
+                                          [&progress](int done, int total) {
+                                              progress.Fraction(static_cast<double>(done) / total);
+                                              if (progress.Cancelled())
+                                                  throw Stopped{};
+                                          });
+                                  } catch (const Stopped&) {
+                                      return MinimaSearch{};
+                                  }
+                              });
+        if (!search)
+            return;
+        std::vector<MinimumRecord>& minima = MinimaList(g);
+        minima.insert(minima.end(), search->minima.begin(), search->minima.end());
     }
     InvalidateGraph(true);
     RepaintNow();
     // Every run that could not be timed, in the order they were tried, with the method's words,
     // in one message; a box stays readable with the first twenty of them.
-    ShowMinimumFailures(ui, search.failures, 20);
+    if (search)
+        ShowMinimumFailures(ui, search->failures, 20);
 }
 
 void CTMView::OnAssignEpoch() {

@@ -70,6 +70,23 @@ TEST(ConditionalMean, AveragesOverThePairsPresentUnlessAllAreRequired) {
     ExpectPoints(all.points, {{2, 17.0f}, {3, 18.0f}});
 }
 
+TEST(ConditionalMean, ProgressIsToldAndItsStopGivesNoPoints) {
+    const std::vector<ObsPoint> v = Obs({{1, 10.0f}, {2, 10.5f}, {3, 11.0f}});
+    const std::vector<ObsPoint> f = Obs({{1, 2.0f}, {2, 2.0f}, {3, 2.5f}});
+    const CurvePair pairs[] = {{v, f}};
+    std::vector<double> told;
+    const ConditionalMeanResult heard = ConditionalMultipleMean(pairs, {}, [&](double done) {
+        told.push_back(done);
+        return false;
+    });
+    const ConditionalMeanResult plain = ConditionalMultipleMean(pairs, {});
+    ASSERT_EQ(heard.points.size(), plain.points.size());
+    for (size_t i = 0; i < plain.points.size(); ++i)
+        EXPECT_EQ(heard.points[i].y, plain.points[i].y);
+    EXPECT_EQ(told, std::vector<double>{0.0});
+    EXPECT_TRUE(ConditionalMultipleMean(pairs, {}, [](double) { return true; }).points.empty());
+}
+
 TEST(ConditionalMean, ACurveMayFilterItself) {
     // Mean 12 (no clipping with k 1 and one iteration), deviation 1: 10 lies beyond it.
     const std::vector<ObsPoint> c = Obs({{1, 12.0f}, {2, 13.0f}, {3, 11.0f}, {4, 12.0f}});

@@ -419,6 +419,59 @@ TEST_F(OperationTableTest, TheSecondOperandIsSortedForTheOperationOnly) {
     EXPECT_EQ(unsorted[0].x, 0.4);
 }
 
+// A second operand already in x order, or without points that are not numbers, is read where
+// it is instead of copied: the difference must be bit for bit what the copies give. Each
+// curve comes sorted (no copy), with a not-a-number at its end (the copy without it), and,
+// when its x are distinct, shuffled (the sorted copy).
+TEST_F(OperationTableTest, ASortedOrFiniteSecondOperandGivesTheCopiesResult) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> phase(0.0, 1.0);
+    std::vector<GraphPoint> gr1;
+    for (int i = 0; i < 400; ++i)
+        gr1.push_back({nullptr, 0, phase(random) * 1.2 - 0.1, static_cast<float>(phase(random))});
+    std::vector<GraphPoint> distinct, ties;
+    for (int i = 0; i < 300; ++i) {
+        distinct.push_back({nullptr, 0, phase(random), static_cast<float>(10 + phase(random))});
+        ties.push_back({nullptr, 0, (i / 3) / 100.0, static_cast<float>(10 + phase(random))});
+    }
+    const auto byX = [](const GraphPoint& a, const GraphPoint& b) { return a.x < b.x; };
+    std::sort(distinct.begin(), distinct.end(), byX);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::vector<GraphPoint>* sorted : {&distinct, &ties}) {
+        SeriesOperationTable table;
+        const std::vector<GraphPoint> expected = table.Run(0, gr1, *sorted, context);
+        ASSERT_EQ(expected.size(), gr1.size());
+        std::vector<std::vector<GraphPoint>> variants;
+        variants.push_back(*sorted);
+        variants.back().push_back({nullptr, 0, nan, 1.0f});
+        if (sorted == &distinct) {
+            variants.push_back(*sorted);
+            std::shuffle(variants.back().begin(), variants.back().end(), random);
+            variants.push_back(variants.back());
+            variants.back().insert(variants.back().begin() + 5, {nullptr, 0, 0.5, NAN});
+        }
+        for (const std::vector<GraphPoint>& gr2 : variants) {
+            const std::vector<GraphPoint> got = table.Run(0, gr1, gr2, context);
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].x, expected[i].x) << i;
+                ASSERT_EQ(got[i].y, expected[i].y) << i;
+            }
+        }
+    }
+}
+
+// A stop asked for through the parameters ends the difference with no result.
+TEST_F(OperationTableTest, AStopAskedForGivesNoResult) {
+    struct Stopping : FixedOperationParameters {
+        bool Progress(double) override { return true; }
+    } stopping;
+    OperationContext stopped{stopping};
+    const std::vector<GraphPoint> g = Points({{0.1, 1.0f}, {0.5, 2.0f}});
+    EXPECT_TRUE(DifferenceOperation(g, g, stopped).empty());
+    EXPECT_EQ(DifferenceOperation(g, g, context).size(), 2u);
+}
+
 }  // namespace
 }  // namespace qel
 

@@ -1,6 +1,7 @@
 // The commands that build a new light curve from open ones, run in the whole application with
 // their dialogs answered by the scripted user interface: operating on graphs (with the
 // moving-average and correction dialogs), accumulating series and the conditional mean.
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <utility>
@@ -235,6 +236,46 @@ TEST_F(SeriesCommandsTest, TheAverageDialogStartsFromTheSettingsAndKeepsWhatWasC
     Operate(1, 1, 1, {[](QDialog& d) { d.reject(); }});
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(Frame().ChildCount(), 2);
+}
+
+// The computation runs behind the progress dialog: Cancel there keeps nothing (no window, no
+// settings, no use of the operation), and a run left alone gives its window.
+TEST_F(SeriesCommandsTest, CancelInTheProgressDialogKeepsNothing) {
+    Start();
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "0." + std::to_string(10 + i * 4) + " " + std::to_string(10 + i % 3) + "\n";
+    Open("phase.djm", text);
+    const std::string profile = ProfileText();
+    ui.progressDelay = std::chrono::milliseconds(0);
+    const auto average = [](QDialog& d) {
+        Edit(d, "1019")->setText(QStringLiteral("4"));
+        d.accept();
+    };
+    QString caption, line;
+    ui.progressSteps.push_back([&](QDialog& d) {
+        caption = d.windowTitle();
+        line = d.findChild<QLabel*>(QStringLiteral("1046"))->text();
+        d.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        return true;
+    });
+    Operate(0, 0, 1, {average});
+    EXPECT_EQ(caption, QStringLiteral("Operar Series"));
+    EXPECT_EQ(line, QStringLiteral("Average:1"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Frame().ChildCount(), 1);
+    EXPECT_EQ(app->AppSettings().promPuntos, 100);
+    EXPECT_EQ(ProfileText(), profile);
+    EXPECT_EQ(app->Operations()[1].useCount, 1);
+    EXPECT_TRUE(Frame().isEnabled());
+
+    const int repaints = ui.progressRepaints;
+    Operate(0, 0, 1, {average});
+    EXPECT_GT(ui.progressRepaints, repaints);
+    EXPECT_EQ(Frame().ChildCount(), 2);
+    EXPECT_EQ(ActiveCaption(), QStringLiteral("Qel1, Average:1"));
+    EXPECT_EQ(app->AppSettings().promPuntos, 4);
+    EXPECT_EQ(app->Operations()[1].useCount, 2);
 }
 
 TEST_F(SeriesCommandsTest, TheCorrectionStartsNeutralEveryTimeAndRefusesAText) {

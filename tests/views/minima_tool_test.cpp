@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -171,6 +172,38 @@ TEST_F(MinimaToolTest, TheMenusOfTheToolHoldEveryItemWithItsEnabling) {
     MinimaList(g).clear();
     for (int id : {cmd::kAssignEpoch, cmd::kOcDiagram, cmd::kShowMinima, cmd::kDeleteAllMinima})
         EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// "Calcular Todos" runs behind the progress dialog: Cancel there leaves the minima as they
+// were; a search left alone shows its progress and adds its minima.
+TEST_F(MinimaToolTest, CancelInTheProgressDialogLeavesTheMinimaAsTheyWere) {
+    Start();
+    CTMView* v = Open(Eclipses());
+    ASSERT_NE(v, nullptr);
+    TmGraph& g = v->Graph();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    RightClickChoosing(v, PagePoint{g.PlotRect().left + 50, g.PageY(12.5f)}, cmd::kMarkThreshold);
+    ASSERT_TRUE(g.Threshold());
+    MinimaList(g).push_back({kMinima[0], 0.001f, 13.0f, 0});
+    ui.progressDelay = std::chrono::milliseconds(0);
+    QString caption;
+    ui.progressSteps.push_back([&](QDialog& d) {
+        caption = d.windowTitle();
+        d.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        return true;
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
+    EXPECT_EQ(caption, QStringLiteral("Calcular Todos"));
+    EXPECT_EQ(MinimaList(g).size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(Frame().isEnabled());
+
+    const int repaints = ui.progressRepaints;
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
+    EXPECT_GT(ui.progressRepaints, repaints);
+    ASSERT_EQ(MinimaList(g).size(), 4u);
+    EXPECT_TRUE(test::Near(MinimaList(g)[3].time, kMinima[2], 1e-6));
+    EXPECT_TRUE(Frame().isEnabled());
 }
 
 TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagram) {

@@ -190,6 +190,7 @@ bool RunWithProgress(QtUi& ui, QWidget* owner, const ProgressOptions& options,
     if (cursor)
         ui.BeginWaitCursor();
     repaint.start();
+    tick();  // work that asks for its dialog at once has it, however soon it ends
     while (!shown && !relay->finished.load() && !quitting) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         quitting = !shown && !relay->finished.load();
