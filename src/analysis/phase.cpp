@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 
@@ -18,26 +20,45 @@ double Phase(double t, double t0, float p) {
     return (d - period * std::floor(d / period)) / period;
 }
 
-std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p) {
+void ComputePhases(std::span<GraphPoint> points, double t0, float p, int threads) {
+    ForSlices(points.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (const ObsPoint* o = points[i].source)
+                points[i].x = Phase(o->time, t0, p);
+    });
+}
+
+std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p,
+                                   int threads) {
     std::vector<GraphPoint> points(observations.size());
-    for (size_t i = 0; i < observations.size(); ++i) {
-        points[i].source = &observations[i];
-        points[i].x = Phase(observations[i].time, t0, p);
-        points[i].y = observations[i].magnitude;
-    }
-    SortPointsByX(points);
+    ForSlices(points.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            points[i].source = &observations[i];
+            points[i].x = Phase(observations[i].time, t0, p);
+            points[i].y = observations[i].magnitude;
+        }
+    });
+    SortPointsByX(points, threads);
     return points;
 }
 
-PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p) {
+PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p,
+                                    int threads) {
     if (std::isnan(p) || p <= 0.0f)
         return PhasePeriodFailure::NotPositive;
     if (!std::isfinite(p))
         return PhasePeriodFailure::NotFinite;
+    // The largest of the slices' largest distances is the largest distance: no rounding in it.
+    std::mutex mutex;
     double farthest = 0.0;
-    for (const ObsPoint& o : observations)
-        if (std::isfinite(o.time))
-            farthest = std::max(farthest, std::fabs(o.time - t0));
+    ForSlices(observations.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+        double own = 0.0;
+        for (size_t i = begin; i < end; ++i)
+            if (std::isfinite(observations[i].time))
+                own = std::max(own, std::fabs(observations[i].time - t0));
+        const std::lock_guard lock(mutex);
+        farthest = std::max(farthest, own);
+    });
     if (!(farthest / static_cast<double>(p) < kMaxPhaseCycles))
         return PhasePeriodFailure::TooSmall;
     return PhasePeriodFailure::None;

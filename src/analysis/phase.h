@@ -16,16 +16,24 @@ namespace qel {
 // drawable until the period is set.
 double Phase(double t, double t0, float p);
 
+// Every point with a source gets the phase of its source's time as x (points without one are
+// left alone), on up to `threads` threads (0: the usable cores); each phase is the same number
+// whatever the number of threads.
+void ComputePhases(std::span<GraphPoint> points, double t0, float p, int threads = 0);
+
 // One point per observation (source set, colour 0) at its phase and magnitude, sorted by
-// phase; equal phases keep the order of the observations.
-std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p);
+// phase; equal phases keep the order of the observations. The same points on any number of
+// threads.
+std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p,
+                                   int threads = 0);
 
 // Whether a period can fold a series: a period must be a number above 0, and not so small
 // that (t - t0) / p runs past kMaxPhaseCycles for some observation, where the double
 // precision phase would keep fewer than four decimals.
 enum class PhasePeriodFailure { None, NotPositive, NotFinite, TooSmall };
 inline constexpr double kMaxPhaseCycles = 1.0e12;
-PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p);
+PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p,
+                                    int threads = 0);
 
 // "2450000.1234 + 0.500000 * T (0.001)": origin, period and the arrow keys' increment.
 std::string PhaseCaptionSuffix(double t0, float p, float increment);

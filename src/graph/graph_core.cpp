@@ -54,8 +54,17 @@ std::uint64_t NextSelectionRevision() {
 }  // namespace
 
 bool PointSelection::Add(const ObsPoint* point) {
-    if (!set_.insert(point).second)
+    if (const std::size_t slot = Slot(point); slot < range_.size()) {
+        if (marks_.empty())
+            marks_.assign((range_.size() + 63) / 64, 0);
+        std::uint64_t& word = marks_[slot / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        if ((word & bit) != 0)
+            return false;
+        word |= bit;
+    } else if (!others_.insert(point).second) {
         return false;
+    }
     items_.push_back(point);
     revision_ = NextSelectionRevision();
     return true;
@@ -63,14 +72,30 @@ bool PointSelection::Add(const ObsPoint* point) {
 
 void PointSelection::Clear() {
     items_.clear();
-    set_.clear();
+    // The marks stay allocated for the next selection.
+    std::fill(marks_.begin(), marks_.end(), 0);
+    others_.clear();
     revision_ = NextSelectionRevision();
 }
 
 std::vector<const ObsPoint*> PointSelection::Take() {
-    set_.clear();
+    std::vector<const ObsPoint*> taken = std::exchange(items_, {});
+    std::fill(marks_.begin(), marks_.end(), 0);
+    others_.clear();
     revision_ = NextSelectionRevision();
-    return std::exchange(items_, {});
+    return taken;
+}
+
+void PointSelection::SetRange(std::span<const ObsPoint> range) {
+    if (range.data() == range_.data() && range.size() == range_.size())
+        return;
+    std::vector<const ObsPoint*> kept = std::exchange(items_, {});
+    range_ = range;
+    marks_.clear();
+    marks_.shrink_to_fit();
+    others_.clear();
+    for (const ObsPoint* p : kept)
+        Add(p);
 }
 
 PrintPlacement PlaceOnSheet(PageSize page, int deviceWidth, int deviceHeight) {
@@ -212,6 +237,7 @@ void GraphCore::ViewToStyle(GraphStyle& s) const {
 
 int GraphCore::BuildPoints() {
     const int n = series_ ? series_->FillGraphPoints(points) : 0;
+    selection.SetRange(series_ ? std::as_const(*series_).Points() : std::span<const ObsPoint>());
     // An emptied series leaves the old array behind; its sources would no longer exist.
     if (n == 0)
         points.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -82,7 +83,11 @@ struct IntervalRecord {
 class PointSelection {
   public:
     bool Add(const ObsPoint* point);  // false when already there
-    bool Contains(const ObsPoint* point) const { return set_.contains(point); }
+    bool Contains(const ObsPoint* point) const {
+        if (const std::size_t slot = Slot(point); slot < range_.size())
+            return !marks_.empty() && (marks_[slot / 64] >> (slot % 64) & 1u) != 0;
+        return !others_.empty() && others_.contains(point);
+    }
     bool Empty() const { return items_.empty(); }
     int Size() const { return static_cast<int>(items_.size()); }
     const std::vector<const ObsPoint*>& Items() const { return items_; }
@@ -91,11 +96,25 @@ class PointSelection {
     std::vector<const ObsPoint*> Take();
     // Changes with every change of what is selected, for what is kept of a paint.
     std::uint64_t Revision() const { return revision_; }
+    // The observations most points come from: their membership is one bit each, so that
+    // selecting millions of them and painting with the selection stay quick. Points elsewhere
+    // are kept as well, only slower. What is selected stays selected.
+    void SetRange(std::span<const ObsPoint> range);
 
   private:
+    // The place of point in the range, or the range's size when it lies outside.
+    std::size_t Slot(const ObsPoint* point) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(point);
+        const auto first = reinterpret_cast<std::uintptr_t>(range_.data());
+        if (at < first || (at - first) % sizeof(ObsPoint) != 0)
+            return range_.size();
+        return std::min<std::size_t>((at - first) / sizeof(ObsPoint), range_.size());
+    }
     std::uint64_t revision_ = 0;
     std::vector<const ObsPoint*> items_;
-    std::unordered_set<const ObsPoint*> set_;
+    std::span<const ObsPoint> range_;
+    std::vector<std::uint64_t> marks_;  // one bit per observation of range_, made at the first
+    std::unordered_set<const ObsPoint*> others_;
 };
 
 struct PageSize {

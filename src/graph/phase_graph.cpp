@@ -104,11 +104,8 @@ void PhaseGraph::AdjustOrigin() {
 }
 
 void PhaseGraph::RecomputePhases() {
-    for (int i = 0; i < pointCount; ++i) {
-        GraphPoint& p = points[i];
-        if (p.source)
-            p.x = Phase(p.source->time, ephemeris_.origin, ephemeris_.period);
-    }
+    ComputePhases(std::span(points.data(), static_cast<size_t>(std::max(pointCount, 0))),
+                  ephemeris_.origin, ephemeris_.period);
     sorted = false;
     PointsChanged();
 }

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <compare>
 #include <new>
-#include <numeric>
+
+#include "series/parallel_sort.h"
 
 namespace qel {
 
@@ -102,14 +103,30 @@ void ObsSeries::EndSlotFill(int count, bool sorted, double smallest) {
         previous_ = points_[static_cast<size_t>(count - 1)].time;
 }
 
-bool ObsSeries::SortByTime(std::vector<int>* order) {
+bool ObsSeries::SortByTime(std::vector<int>* order, int threads) {
     if (sorted_)
         return false;
+    // Each time's key beside its slot, so that the sort compares neighbours in memory rather
+    // than reaching into the series for every comparison; stable, so equal times keep their
+    // order whatever the number of threads.
+    struct Keyed {
+        std::int64_t key;
+        int slot;
+    };
     std::vector<int> from(static_cast<size_t>(count_));
-    std::iota(from.begin(), from.end(), 0);
-    const ObsPoint* p = points_.get();
-    std::stable_sort(from.begin(), from.end(),
-                     [p](int a, int b) { return TimeLess(p[a].time, p[b].time); });
+    {
+        std::vector<Keyed> keyed(static_cast<size_t>(count_));
+        const ObsPoint* p = points_.get();
+        ForSlices(keyed.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                keyed[i] = {TimeKey(p[i].time), static_cast<int>(i)};
+        });
+        ParallelStableSort(
+            std::span(keyed), [](const Keyed& a, const Keyed& b) { return a.key < b.key; },
+            threads);
+        for (size_t i = 0; i < keyed.size(); ++i)
+            from[i] = keyed[i].slot;
+    }
     RedoSort(from);
     if (order)
         *order = std::move(from);

@@ -74,7 +74,8 @@ class ObsSeries {
 
     // Sorts by time when the series is not known to be sorted; returns whether it sorted.
     // Points of equal time keep their order. With order, each slot's index before the sort.
-    bool SortByTime(std::vector<int>* order = nullptr);
+    // The same order on any number of threads (0: the usable cores).
+    bool SortByTime(std::vector<int>* order = nullptr, int threads = 0);
     // Puts the points back in the order they had before the sort that gave order, or sorts
     // them again with it; sets whether the series is sorted.
     void UndoSort(std::span<const int> order, bool wasSorted);

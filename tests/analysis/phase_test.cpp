@@ -1,8 +1,12 @@
 // Phases under a linear ephemeris and the phase diagram's caption suffix.
 #include "analysis/phase.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -61,6 +65,68 @@ TEST(Phase, FoldSortsByPhaseAndKeepsTheSources) {
         EXPECT_EQ(points[i].y, sources[i]->magnitude) << i;
         EXPECT_EQ(points[i].colour, 0) << i;
     }
+}
+
+// Enough observations for the fold to go to several threads: runs of equal times (so equal
+// phases), times that are not numbers or infinite, and an order that is far from sorted.
+std::vector<ObsPoint> AwkwardObservations() {
+    const double special[] = {std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -0.0, 0.0};
+    std::vector<ObsPoint> obs(300'000);
+    for (size_t i = 0; i < obs.size(); ++i) {
+        const double t = i % 101 == 0 ? special[(i / 101) % 5]
+                                      : 2450000.0 + static_cast<double>((i * 7919) % 5003) * 0.037;
+        obs[i] = {t, static_cast<float>(i), 0};
+    }
+    return obs;
+}
+
+TEST(Phase, FoldOnThreadsGivesTheOneThreadPoints) {
+    const std::vector<ObsPoint> obs = AwkwardObservations();
+    const double t0 = 2450000.3;
+    const float p = 0.7331f;
+    // What a fold is: each phase by the formula, then a stable sort in the total order.
+    std::vector<GraphPoint> expected(obs.size());
+    for (size_t i = 0; i < obs.size(); ++i)
+        expected[i] = {&obs[i], 0, Phase(obs[i].time, t0, p), obs[i].magnitude};
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const GraphPoint& a, const GraphPoint& b) { return TimeLess(a.x, b.x); });
+    for (int threads : {1, 2, 3, 16}) {
+        const std::vector<GraphPoint> points = FoldPhases(obs, t0, p, threads);
+        ASSERT_EQ(points.size(), expected.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(points[i].source, expected[i].source) << threads << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(points[i].x),
+                      std::bit_cast<std::uint64_t>(expected[i].x));
+            ASSERT_EQ(points[i].y, expected[i].y);
+        }
+        // The phases afresh in place, as the arrow keys do: the same numbers, and computed
+        // points (no source) keep theirs.
+        std::vector<GraphPoint> again = points;
+        again.push_back({nullptr, 0, 5.5, 1.0f});
+        for (GraphPoint& g : again)
+            if (g.source)
+                g.x = -1.0;
+        ComputePhases(again, t0, p, threads);
+        for (size_t i = 0; i < points.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(again[i].x),
+                      std::bit_cast<std::uint64_t>(points[i].x));
+        EXPECT_EQ(again.back().x, 5.5);
+    }
+}
+
+TEST(Phase, PeriodCheckOnThreadsAgreesWithOneThread) {
+    std::vector<ObsPoint> obs = AwkwardObservations();
+    obs[123'456].time = 2.0e6;  // the farthest from the origin, inside one slice
+    const float periods[] = {1.0f, 2.0e-6f, 1.0e-7f, 0.0f, -1.0f};
+    for (double t0 : {2450000.3, std::numeric_limits<double>::quiet_NaN()})
+        for (float p : periods)
+            for (int threads : {2, 3, 16})
+                EXPECT_EQ(CheckPhasePeriod(obs, t0, p, threads), CheckPhasePeriod(obs, t0, p, 1))
+                    << t0 << " " << p << " " << threads;
+    EXPECT_EQ(CheckPhasePeriod(obs, 2450000.3, 1.0e-7f, 3), PhasePeriodFailure::TooSmall);
+    EXPECT_EQ(CheckPhasePeriod(obs, 2450000.3, 1.0f, 3), PhasePeriodFailure::None);
 }
 
 TEST(Phase, CaptionSuffixShowsOriginPeriodAndIncrement) {

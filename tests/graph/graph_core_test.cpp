@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "graph/graph_fixture.h"
 #include "platform/cformat.h"
@@ -694,6 +696,46 @@ TEST(Selection, RectangleAddsEachObservationOnce) {
     EXPECT_EQ(ui.waitDepth, 0);
     g.ClearSelection();
     EXPECT_TRUE(g.selection.Empty());
+}
+
+// Points of the series are one bit each, points from elsewhere (another curve, a computed
+// one) are kept too; a new series keeps what was selected.
+TEST(Selection, KeepsPointsInsideAndOutsideTheSeries) {
+    std::vector<ObsPoint> series(200);
+    std::vector<ObsPoint> elsewhere(3);
+    PointSelection s;
+    s.SetRange(std::span<const ObsPoint>(series).subspan(0, 100));
+    EXPECT_TRUE(s.Add(&series[5]));
+    EXPECT_TRUE(s.Add(&elsewhere[1]));
+    EXPECT_TRUE(s.Add(&series[150]));  // past the range's end
+    EXPECT_TRUE(s.Add(&series[0]));
+    EXPECT_TRUE(s.Add(nullptr));
+    EXPECT_FALSE(s.Add(&series[5]));
+    EXPECT_FALSE(s.Add(&elsewhere[1]));
+    EXPECT_FALSE(s.Add(&series[150]));
+    EXPECT_FALSE(s.Add(nullptr));
+    EXPECT_EQ(s.Size(), 5);
+    const auto expectMembers = [&](const char* when) {
+        for (size_t i = 0; i < series.size(); ++i)
+            EXPECT_EQ(s.Contains(&series[i]), i == 0 || i == 5 || i == 150) << when << " " << i;
+        EXPECT_TRUE(s.Contains(&elsewhere[1])) << when;
+        EXPECT_FALSE(s.Contains(&elsewhere[0])) << when;
+        EXPECT_TRUE(s.Contains(nullptr)) << when;
+    };
+    expectMembers("first range");
+    s.SetRange(std::span<const ObsPoint>(series).subspan(100));
+    expectMembers("second range");
+    EXPECT_EQ(s.Items(), (std::vector<const ObsPoint*>{&series[5], &elsewhere[1], &series[150],
+                                                       &series[0], nullptr}));
+    const std::vector<const ObsPoint*> taken = s.Take();
+    EXPECT_EQ(taken.size(), 5u);
+    EXPECT_TRUE(s.Empty());
+    EXPECT_FALSE(s.Contains(&series[150]));
+    EXPECT_FALSE(s.Contains(&elsewhere[1]));
+    EXPECT_TRUE(s.Add(&series[150]));
+    s.Clear();
+    EXPECT_FALSE(s.Contains(&series[150]));
+    EXPECT_TRUE(s.Empty());
 }
 
 TEST(StatusText, PositionWithTheAxisDecimals) {

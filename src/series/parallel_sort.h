@@ -1,0 +1,151 @@
+// Walking and sorting large arrays on several cores with exactly the result of one.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace qel {
+
+// The cores this process may run on (its affinity mask), at least 1.
+int UsableThreads();
+
+// An integer whose order is the total order of TimeLess: "-nan" first, then -inf up to -0,
+// +0 up to +inf, and a NaN last; NaNs among themselves by their bits. Cheap enough to compare
+// inside a sort of ten million points.
+inline std::int64_t TimeKey(double t) {
+    const auto bits = std::bit_cast<std::int64_t>(t);
+    // A negative number's magnitude bits count the wrong way: turned round, the signed integer
+    // order is the number order.
+    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+}
+
+// Below this many elements one thread does the whole job: starting threads would cost more.
+inline constexpr std::size_t kParallelMinimum = std::size_t{1} << 16;
+
+// Calls f(begin, end) for consecutive slices covering [0, n), at most `threads` of them (0: the
+// usable cores) and none shorter than minSlice unless n is; the slices run at once, the calling
+// thread taking the first. When no thread can be started, the rest run here one after another.
+template <class F>
+void ForSlices(std::size_t n, int threads, std::size_t minSlice, const F& f) {
+    if (threads <= 0)
+        threads = UsableThreads();
+    const std::size_t most = std::max<std::size_t>(1, n / std::max<std::size_t>(minSlice, 1));
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(threads), most);
+    if (k <= 1) {
+        f(std::size_t{0}, n);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(k - 1);
+    std::size_t started = 1;
+    try {
+        for (; started < k; ++started)
+            workers.emplace_back([&f, n, k, s = started] { f(n * s / k, n * (s + 1) / k); });
+    } catch (const std::system_error&) {
+    }
+    f(std::size_t{0}, n / k);
+    for (std::size_t s = started; s < k; ++s)
+        f(n * s / k, n * (s + 1) / k);
+    for (std::thread& w : workers)
+        w.join();
+}
+
+namespace detail {
+
+// Storage for n elements of an implicit-lifetime type, left unwritten.
+template <class T>
+struct Scratch {
+    explicit Scratch(std::size_t n)
+        : data(static_cast<T*>(::operator new[](std::max<std::size_t>(n, 1) * sizeof(T)))) {}
+    struct Release {
+        void operator()(T* p) const { ::operator delete[](p); }
+    };
+    std::unique_ptr<T, Release> data;
+};
+
+// Merges the sorted runs [first, middle) and [middle, last) in place, the left run moved to
+// scratch first; on equal elements the left one comes first, so the merge is stable.
+template <class T, class Less>
+void MergeWithScratch(T* first, T* middle, T* last, T* scratch, const Less& less) {
+    std::copy(first, middle, scratch);
+    T* a = scratch;
+    T* const aEnd = scratch + (middle - first);
+    T* b = middle;
+    T* out = first;
+    while (a != aEnd && b != last) {
+        if (less(*b, *a))
+            *out++ = *b++;
+        else
+            *out++ = *a++;
+    }
+    // What is left of the right run already stands where it belongs.
+    std::copy(a, aEnd, out);
+}
+
+}  // namespace detail
+
+// Sorts items stably by less on up to `threads` threads (0: the usable cores), in slices of
+// at least minSlice. The result is exactly std::stable_sort's: slices sorted stably side by
+// side, then merged pairwise with the left slice first on ties. Beyond what std::stable_sort
+// itself takes, at most about half the array is held for the merges.
+template <class T, class Less>
+void ParallelStableSort(std::span<T> items, const Less& less, int threads = 0,
+                        std::size_t minSlice = kParallelMinimum) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::size_t n = items.size();
+    if (threads <= 0)
+        threads = UsableThreads();
+    minSlice = std::max<std::size_t>(minSlice, 1);
+    if (threads <= 1 || n < 2 * minSlice) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(threads), n / minSlice);
+    std::vector<std::size_t> bounds(k + 1);
+    for (std::size_t s = 0; s <= k; ++s)
+        bounds[s] = n * s / k;
+    T* const base = items.data();
+    ForSlices(k, static_cast<int>(k), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t s = from; s < to; ++s)
+            std::stable_sort(base + bounds[s], base + bounds[s + 1], less);
+    });
+    // The scratch a round needs is the sum of its left runs; the largest round decides.
+    std::size_t need = 0;
+    for (std::size_t step = 1; step < k; step *= 2) {
+        std::size_t sum = 0;
+        for (std::size_t s = 0; s + step < k; s += 2 * step)
+            sum += bounds[s + step] - bounds[s];
+        need = std::max(need, sum);
+    }
+    detail::Scratch<T> scratch(need);
+    for (std::size_t step = 1; step < k; step *= 2) {
+        std::vector<std::size_t> left;  // the first slice of every pair of this round
+        for (std::size_t s = 0; s + step < k; s += 2 * step)
+            left.push_back(s);
+        std::vector<std::size_t> offset(left.size());
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < left.size(); ++j) {
+            offset[j] = at;
+            at += bounds[left[j] + step] - bounds[left[j]];
+        }
+        ForSlices(left.size(), threads, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j < to; ++j) {
+                const std::size_t s = left[j];
+                detail::MergeWithScratch(base + bounds[s], base + bounds[s + step],
+                                         base + bounds[std::min(s + 2 * step, k)],
+                                         scratch.data.get() + offset[j], less);
+            }
+        });
+    }
+}
+
+}  // namespace qel
