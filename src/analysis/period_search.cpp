@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -263,8 +264,18 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
         } endGuard{progress};
 
         // Small searches are not worth starting threads for.
-        const int workers =
+        int workers =
             n * observations.size() < (1u << 17) ? 1 : std::min(WorkerCount(options), grid.count);
+        // A kernel whose every trial needs scratch memory the size of the series runs only as
+        // many trials at once as fit in twice the series' own memory (at least 256 MiB, at
+        // least one): with the kernel's copy of the series, a search of ten million
+        // observations stays within three times their memory on any number of cores.
+        if (const size_t each = kernel->WorkerBytes(); each > 0 && options.threads <= 0) {
+            constexpr size_t kFloor = size_t{256} << 20;
+            const size_t budget = std::max(kFloor, 2 * observations.size_bytes());
+            workers =
+                std::clamp(static_cast<int>(std::min<size_t>(budget / each, INT_MAX)), 1, workers);
+        }
         const int block = BlockSize(kernel->Lanes(), observations.size(), grid.count, workers);
         SearchRun run(*kernel, periods, values, progress);
         const int last = workers <= 1 ? run.Sequential(block) : run.Parallel(block, workers);

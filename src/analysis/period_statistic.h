@@ -49,6 +49,9 @@ class PeriodKernel {
     // (a kernel that evaluates several periods side by side); the search hands out blocks of
     // trial periods in multiples of it.
     virtual int Lanes() const { return 1; }
+    // The scratch memory one Evaluate call under way holds, in bytes (0 when it is small): the
+    // search runs no more of them at once than the memory it allows itself.
+    virtual size_t WorkerBytes() const { return 0; }
 };
 
 using PeriodKernelFactory = std::unique_ptr<PeriodKernel> (*)(

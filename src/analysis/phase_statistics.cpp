@@ -130,6 +130,12 @@ class PolygonalLengthKernel : public PeriodKernel {
         }
     }
 
+    size_t WorkerBytes() const override {
+        const size_t n = times_.size();
+        return n * (sizeof(PhasePoint) + sizeof(double) + sizeof(std::uint32_t)) +
+               (n / 2 + 2) * sizeof(std::uint32_t);
+    }
+
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
         const size_t n = times_.size();
         if (n < 2) {

@@ -30,16 +30,8 @@ ProgressOptions SearchDialog() {
 SearchOutcome RunPeriodSearch(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
                               const SearchRequest& request, const SearchOptions& options) {
     SearchOutcome outcome;
-    std::vector<ObsPoint> copy;
-    try {
-        copy.assign(observations.begin(), observations.end());
-    } catch (const std::bad_alloc&) {
-        outcome.title = AlgorithmTitle(request.algorithm, request.parameter);
-        outcome.failure = SearchFailure::NoMemory;
-        return outcome;
-    }
     RunWithProgress(ui, owner, SearchDialog(), [&](SearchProgress& progress) {
-        outcome = SearchPeriods(copy, request, progress, options);
+        outcome = SearchPeriods(observations, request, progress, options);
     });
     return outcome;
 }

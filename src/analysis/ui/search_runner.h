@@ -14,11 +14,13 @@ namespace qel {
 
 class QtUi;
 
-// Runs SearchPeriods over a copy of the observations (the caller's series is never read from
-// another thread) and returns its outcome. Meanwhile the progress dialog is repainted several
-// times a second, Cancel stops the search after the trials under way, and closing a window or
-// the program asks the search to stop first (QtUi's busy state). A search that is refused
-// before it starts shows no dialog. Nothing is left running when this returns.
+// Runs SearchPeriods over the observations and returns its outcome. The search reads them
+// where they are, from another thread: the interface takes no input meanwhile, so nothing
+// changes them (at survey size a copy would cost as much memory as the series). Meanwhile the
+// progress dialog is repainted several times a second, Cancel stops the search after the trials
+// under way, and closing a window or the program asks the search to stop first (QtUi's busy state).
+// A search that is refused before it starts shows no dialog. Nothing is left running when this
+// returns.
 SearchOutcome RunPeriodSearch(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
                               const SearchRequest& request, const SearchOptions& options = {});
 
