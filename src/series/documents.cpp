@@ -200,8 +200,7 @@ bool CQelDoc::OnNewDocument() {
 }
 
 bool CQelDoc::OnOpenDocument(const std::string& path) {
-    // A file that cannot be read is the own reader's to report.
-    const FileKind kind = DetectFileKind(path, ReadFileHead(path));
+    const FileKind kind = DetectFileKindOf(path);
     if (kind != FileKind::Observations)
         return OpenImported(path, kind);
     ReadResult read = ReadObservationFile(path, series_, host_.Ui());

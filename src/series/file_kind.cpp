@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 #include "series/fits_import.h"
@@ -65,7 +66,21 @@ FileKind DetectFileKind(std::string_view fileName, std::string_view head) {
     return FileKind::Observations;
 }
 
+FileKind DetectFileKindOf(const std::string& path) {
+    // A pipe or a device is the own reader's alone: opening it here would wait for a writer,
+    // and reading it would take away what the reader must see.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status) ||
+        std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
+        return FileKind::Observations;
+    return DetectFileKind(path, ReadFileHead(path));
+}
+
 std::string ReadFileHead(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};

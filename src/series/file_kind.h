@@ -31,8 +31,12 @@ inline constexpr std::size_t kKindProbeBytes = 64 * 1024;
 // - everything else is the program's own format, read as always.
 FileKind DetectFileKind(std::string_view fileName, std::string_view head);
 
-// The first kKindProbeBytes of a file; empty when it cannot be read (the own reader then says
-// why).
+// The same for the file at path, from its first bytes; a pipe or a device is always the own
+// format (the own reader streams it), and a file that cannot be read is known by its name.
+FileKind DetectFileKindOf(const std::string& path);
+
+// The first kKindProbeBytes of a regular file; empty for anything else (a pipe, a folder) and
+// when it cannot be read: the own reader then reads it or says why.
 std::string ReadFileHead(const std::string& path);
 
 // The extension of a file name in lower case, without its dot; empty when it has none.

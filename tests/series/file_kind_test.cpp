@@ -1,7 +1,11 @@
 // Which reader a file gets, from its name and first bytes.
+#include <sys/stat.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
 
 #include "series/file_kind.h"
 
@@ -46,6 +50,20 @@ TEST(FileKind, AProbeCutInsideALineIsNotABadLine) {
     head.resize(kKindProbeBytes);
     ASSERT_NE(head.back(), '\n');
     EXPECT_EQ(DetectFileKind("big.txt", head), FileKind::Observations);
+}
+
+TEST(FileKind, OnlyARegularFileIsLookedInto) {
+    test::TempDir dir;
+    const std::string big = dir.File("big.djm");
+    test::WriteFile(big, std::string(kKindProbeBytes + 10, '1'));
+    EXPECT_EQ(ReadFileHead(big), std::string(kKindProbeBytes, '1'));
+    // A pipe nobody writes to would block the open, and what it gives belongs to the reader.
+    const std::string pipe = dir.File("pipe.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileHead(pipe), "");
+    EXPECT_EQ(DetectFileKindOf(pipe), FileKind::Observations);
+    EXPECT_EQ(ReadFileHead(dir.Path().string()), "");
+    EXPECT_EQ(ReadFileHead(dir.File("missing.csv")), "");
 }
 
 TEST(FileKind, ExtensionsAreLowerCaseWithoutTheDot) {
