@@ -124,7 +124,10 @@ int Significance(const Args& args, Context& context) {
     double origin = 0.0;
     if (!ReadObservationFile(options.Files()[0], series, origin, context.ui))
         return 1;
+    // The bar and Ctrl+C from the start: the search of the data comes before the permutations
+    // the bar then counts, and a long one is stopped as well.
     TerminalProgress progress;
+    progress.Begin("", "", request.permutations);
     const SignificanceResult r = PeriodSignificance(series.Points(), request, progress);
     progress.End();
     if (progress.Interrupted())

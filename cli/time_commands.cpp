@@ -75,6 +75,7 @@ int Barycentric(const Args& args, Context& context) {
                                       ? ToHeliocentric(p.time, ra, dec, site)
                                       : ToBarycentric(p.time, ra, dec, site);
         if (!t.Ok()) {
+            progress.End();  // the message on a line of its own
             context.ui.Stop(BarycentricFailureMessage(t.failure, p.time));
             return 1;
         }

@@ -35,7 +35,7 @@ interrupt() {
 }
 
 interrupt search "$data/betapic_brite_R.djm" --method 0 --from 0.01 --to 1 --points 200000
-interrupt significance "$data/betapic_brite_R.djm" --method 1 --from 0.01 --to 1 --points 20000 \
+interrupt significance "$data/betapic_brite_R.djm" --method 1 --from 0.01 --to 1 --points 2000 \
     --permutations 1000
 interrupt barycentric "$data/betapic_brite_R.djm" --ra 86.82 --dec -51.07 --geocentric --to bjd \
     -o "$work/bjd.djm"
