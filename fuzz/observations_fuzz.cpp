@@ -1,6 +1,7 @@
-// The observation reader on any bytes: each line converts as the C library's "%lf %f" does, and
-// the streaming reader agrees with the one over bytes in memory, also where a line straddles the
-// edge of a chunk.
+// The observation reader on any bytes: each line converts as the C library's "%lf %f" does, the
+// shortcut for plain lines as the general conversion, and the streaming and chunked readers
+// agree with the one over bytes in memory, also where a line straddles the edge of a chunk or
+// of a window.
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -36,6 +37,27 @@ void CheckLine(std::string_view data) {
     qel::fuzz::Check(SameBits(magnitude, expectedMagnitude), "magnitude differs from sscanf");
 }
 
+// The shortcut for plain lines declines, or gives the general conversion's bits for a whole
+// line of one piece.
+void CheckPlainLine(std::string_view data) {
+    double time = 1.5, expectedTime = 1.5;
+    float magnitude = 2.5f, expectedMagnitude = 2.5f;
+    const char* next = qel::ScanPlainLine(data.data(), data.data() + data.size(), time, magnitude);
+    if (next == nullptr) {
+        qel::fuzz::Check(time == 1.5 && magnitude == 2.5f, "a declined line changed the values");
+        return;
+    }
+    const size_t lf = data.find('\n');
+    qel::fuzz::Check(lf != std::string_view::npos && next == data.data() + lf + 1 && lf <= 99,
+                     "a plain line is not one piece up to its line feed");
+    const std::string_view line = data.substr(0, lf + 1);
+    qel::fuzz::Check(line.find('\0') == std::string_view::npos, "a plain line holds a NUL");
+    const int fields = qel::ScanTimeMagnitude(line, expectedTime, expectedMagnitude);
+    qel::fuzz::Check(fields == 2, "a plain line is not two numbers");
+    qel::fuzz::Check(SameBits(time, expectedTime), "plain time differs");
+    qel::fuzz::Check(SameBits(magnitude, expectedMagnitude), "plain magnitude differs");
+}
+
 constexpr size_t kChunk = size_t{1} << 20;  // the streaming reader's chunk
 
 void CheckReadersAgree(const std::string& bytes) {
@@ -61,13 +83,14 @@ void CheckReadersAgree(const std::string& bytes) {
 
 // The reader of files in chunks on threads against the one pass, with chunks small enough that
 // their edges fall everywhere in the input.
-void CheckChunksAgree(const std::string& bytes, size_t chunkBytes) {
+void CheckChunksAgree(const std::string& bytes, size_t chunkBytes, size_t windowBytes) {
     QuietUi ui;
     qel::ObsSeries one, chunked;
     double oneOrigin = 0.0, chunkedOrigin = 0.0;
     const qel::ReadReport a = qel::ReadObservationBytes(bytes, one, oneOrigin, ui);
-    const qel::ReadReport b = qel::ReadObservationChunks(bytes, chunked, chunkedOrigin, ui,
-                                                         {.chunkBytes = chunkBytes, .threads = 2});
+    const qel::ReadReport b = qel::ReadObservationChunks(
+        bytes, chunked, chunkedOrigin, ui,
+        {.chunkBytes = chunkBytes, .threads = 2, .windowBytes = windowBytes});
     qel::fuzz::Check(SameBits(oneOrigin, chunkedOrigin), "chunked origin differs");
     qel::fuzz::Check(one.Count() == chunked.Count(), "chunked count differs");
     qel::fuzz::Check(one.IsSorted() == chunked.IsSorted(), "chunked order differs");
@@ -94,10 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (input.empty())
         return 0;
     CheckLine(input.substr(1));
+    CheckPlainLine(input.substr(1));
     // One input in eight (a first byte ending in three set bits) puts the rest just before the
     // end of the first chunk, after a run of blanks that is quick to read, so that its lines
-    // cross the chunk's edge at every offset; the others stay small and fast.
-    CheckChunksAgree(std::string(input.substr(1)), 1 + (data[0] >> 3));
+    // cross the chunk's edge at every offset; the others stay small and fast. Chunks are 1 to
+    // 32 bytes and read in windows of 1 to 7 bytes, or in one window.
+    CheckChunksAgree(std::string(input.substr(1)), 1 + (data[0] >> 3),
+                     (data[0] & 7) == 0 ? 0 : (data[0] & 7));
     std::string bytes;
     if ((data[0] & 7) == 7) {
         const size_t before = kChunk - 64 - (data[0] >> 1);

@@ -7,8 +7,13 @@
 
 #include <sched.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -131,6 +136,86 @@ bool FastScan(std::string_view text, double& time, float& magnitude, int& fields
     return true;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A decimal [+-]digits[.digits] of at most 19 digits whose digits, as an integer, a double holds
+// exactly: its value is that integer divided by an exact power of ten, and one IEEE division of
+// two exact operands is the correctly rounded quotient, the very double from_chars gives.
+// Returns the end of the number, nullptr for anything else (its caller then declines).
+inline const char* PlainDecimal(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    std::uint64_t digits = 0;
+    const char* start = p;
+    while (p < end && IsDigit(static_cast<unsigned char>(*p)))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    size_t count = static_cast<size_t>(p - start);
+    size_t scale = 0;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && IsDigit(static_cast<unsigned char>(*p)))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        scale = static_cast<size_t>(p - fraction);
+        count += scale;
+    }
+    // 19 digits cannot wrap the integer; 2^53 and below convert exactly.
+    if (count == 0 || count > 19 || digits > (std::uint64_t{1} << 53))
+        return nullptr;
+    const double v = static_cast<double>(digits) / kExactPowersOfTen[scale];
+    value = negative ? -v : v;
+    return p;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude) {
+    const char* line = p;
+    end = std::min(end, p + kPiece + 1);  // 99 characters and a carriage return before the LF
+    while (p < end && IsBlank(*p))
+        ++p;
+    double t, m;
+    p = PlainDecimal(p, end, t);
+    if (p == nullptr || p == end || !IsBlank(*p))
+        return nullptr;
+    while (p < end && IsBlank(*p))
+        ++p;
+    p = PlainDecimal(p, end, m);
+    if (p == nullptr || p == end || !(IsBlank(*p) || *p == '\r' || *p == '\n'))
+        return nullptr;
+    // What follows the magnitude is not read, but a NUL would end the line's text and a comma
+    // could make it a line of decimal commas for the report.
+    while (p < end && *p != '\n') {
+        if (*p == '\0' || *p == ',')
+            return nullptr;
+        ++p;
+    }
+    if (p == end)
+        return nullptr;
+    // Longer than a piece (a carriage return before the line feed counting with it as one
+    // character): the line is cut, and that is the general reader's business.
+    if (static_cast<size_t>(p - line) - (p[-1] == '\r' ? 1 : 0) >= kPiece)
+        return nullptr;
+    // The magnitude is rounded once, to single precision, as from_chars<float> would: rounding
+    // the correctly rounded double again gives that float unless the double lies exactly
+    // halfway between two floats (the real value may then lie on either side). Every value
+    // here is a normal float, so halfway means the 29 bits a float drops are 1 followed by 0s.
+    if ((std::bit_cast<std::uint64_t>(m) & 0x1FFFFFFFu) == 0x10000000u)
+        return nullptr;
+    time = t;
+    magnitude = static_cast<float>(m);
+    return p + 1;
+}
+
+namespace {
+
 // A data line written with decimal commas, as spreadsheets of many countries write numbers:
 // commas and no point. Semicolons, their usual column separator, are taken for blanks.
 bool HasDecimalCommas(std::string_view text) {
@@ -168,12 +253,17 @@ class SeriesSink {
     ObsSeries& series_;
 };
 
+// Why a chunk's conversion stopped when its text held more pieces than it was counted with:
+// the file changed between the two readings. Never shown; the file is read again instead.
+constexpr const char* kTextChanged = "";
+
 // ... or into slots made for one chunk of a file, with what the series would have learnt from
 // them, for joining the chunks in file order afterwards.
 class ChunkSink {
   public:
-    explicit ChunkSink(ObsPoint* slots) : slots_(slots) {}
-    const char* MakeRoom() { return nullptr; }  // the slots were counted from the text
+    ChunkSink(ObsPoint* slots, size_t room) : slots_(slots), room_(room) {}
+    // The slots were counted from the text; more pieces than that mean it has changed since.
+    const char* MakeRoom() const { return count_ < room_ ? nullptr : kTextChanged; }
     void Add(double time, float magnitude, std::uint8_t curve) {
         ObsPoint& p = slots_[count_];
         p.time = time;
@@ -191,6 +281,7 @@ class ChunkSink {
     std::vector<std::string>& Headers() { return headers_; }
 
     ObsPoint* slots_;
+    size_t room_;
     size_t count_ = 0;
     bool sorted_ = true;  // within the chunk
     double first_ = 0.0;
@@ -212,6 +303,20 @@ class Filler {
     const char* Pieces(const char* p, const char* end, bool atEnd) {
         char copy[kPiece];
         while (!Stopped() && p < end && (atEnd || static_cast<size_t>(end - p) >= kLookahead)) {
+            // Nearly every line of a file is one piece of two plain numbers.
+            double time;
+            float magnitude;
+            if (const char* next = ScanPlainLine(p, end, time, magnitude)) {
+                ++line_;
+                p = next;
+                if (const char* full = sink_.MakeRoom()) {
+                    stopMessage_ = full;
+                    break;
+                }
+                sink_.Add(time, magnitude, curve_);
+                ++report_.dataLines;
+                continue;
+            }
             const size_t window = std::min(static_cast<size_t>(end - p), kPiece);
             const void* lf = std::memchr(p, '\n', window);
             size_t n =
@@ -358,23 +463,29 @@ int UsableCores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// Runs work(i) for i in [0, n) on up to threads threads, the calling one among them.
+// How many threads ParallelFor runs for n items.
+size_t WorkersFor(size_t n, int threads) {
+    return std::min(n, static_cast<size_t>(std::max(threads, 1)));
+}
+
+// Runs work(i, worker) for i in [0, n) on WorkersFor(n, threads) threads at most, the calling
+// one among them; worker (below WorkersFor) tells which thread runs the item.
 template <typename Work>
 void ParallelFor(size_t n, int threads, Work work) {
     std::atomic<size_t> next{0};
-    auto run = [&] {
+    auto run = [&](size_t worker) {
         for (size_t i = next++; i < n; i = next++)
-            work(i);
+            work(i, worker);
     };
     std::vector<std::thread> helpers;
-    const size_t extra = std::min(n, static_cast<size_t>(std::max(threads, 1))) - (n > 0 ? 1 : 0);
+    const size_t extra = WorkersFor(n, threads) - (n > 0 ? 1 : 0);
     try {
         for (size_t t = 0; t < extra; ++t)
-            helpers.emplace_back(run);
+            helpers.emplace_back(run, t + 1);
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the ones there are do all the work.
     }
-    run();
+    run(0);
     for (std::thread& t : helpers)
         t.join();
 }
@@ -389,6 +500,47 @@ bool FitsInMemory(unsigned long long bytes) {
                static_cast<unsigned long long>(pages);
 }
 
+// Where the text of a chunked read comes from: a file read at offsets, or bytes in memory,
+// copied out the same way so that both take one road.
+class TextSource {
+  public:
+    static TextSource File(int fd, size_t size) { return TextSource(fd, nullptr, size); }
+    static TextSource Memory(std::string_view bytes) {
+        return TextSource(-1, bytes.data(), bytes.size());
+    }
+    size_t Size() const { return size_; }
+    // Copies [at, at + n) into out; false when the file gave fewer bytes (it was cut short
+    // meanwhile) or a read failed.
+    bool Read(size_t at, char* out, size_t n) const {
+        if (bytes_ != nullptr || fd_ < 0) {
+            if (n > 0)
+                std::memcpy(out, bytes_ + at, n);
+            return true;
+        }
+        while (n > 0) {
+            const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            at += static_cast<size_t>(got);
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+  private:
+    TextSource(int fd, const char* bytes, size_t size) : fd_(fd), bytes_(bytes), size_(size) {}
+    int fd_;
+    const char* bytes_;
+    size_t size_;
+};
+
+// The text is read a window at a time, small enough to stay in the processor's cache between
+// being read and being converted, and then used again.
+constexpr size_t kWindow = size_t{256} << 10;
+
 // The most pieces a chunk of text can hold, counted from its lines: a piece ends at a line
 // feed or after 99 characters, a carriage return and line feed being one character.
 struct ChunkShape {
@@ -396,102 +548,204 @@ struct ChunkShape {
     size_t pieces = 0;
 };
 
-ChunkShape ShapeOf(const char* p, const char* end) {
-    ChunkShape shape;
-    while (p < end) {
-        const char* lf =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* next = lf != nullptr ? lf + 1 : end;
-        size_t chars = static_cast<size_t>(next - p);
-        if (lf != nullptr) {
-            ++shape.lineFeeds;
-            if (lf > p && lf[-1] == '\r')
-                --chars;
+// Counts the shape of a chunk fed to it a window at a time. Nearly every line is shorter than a
+// piece and then is exactly one, so only the line feeds are looked for, sixteen bytes at a
+// time, and a line's length only looked at when it is longer.
+class ShapeCounter {
+  public:
+    void Feed(const char* p, size_t n) {
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; i + 64 <= n; i += 64) {
+            std::uint64_t feeds = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+                feeds |= static_cast<std::uint64_t>(
+                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+                         << (16 * k);
+            }
+            if (feeds == 0) {
+                line_ += 64;
+                continue;
+            }
+            // Lines between two line feeds of these 64 bytes are shorter than a piece.
+            const size_t first = i + static_cast<size_t>(std::countr_zero(feeds));
+            EndLine(line_ + first - i + 1, first > 0 ? p[first - 1] == '\r' : lastCr_);
+            const auto count = static_cast<size_t>(std::popcount(feeds));
+            shape_.lineFeeds += count - 1;
+            shape_.pieces += count - 1;
+            line_ = static_cast<size_t>(std::countl_zero(feeds));
         }
-        shape.pieces += (chars + kPiece - 1) / kPiece;
-        p = next;
+#endif
+        for (; i < n; ++i) {
+            if (p[i] == '\n') {
+                EndLine(line_ + 1, i > 0 ? p[i - 1] == '\r' : lastCr_);
+                line_ = 0;
+            } else {
+                ++line_;
+            }
+        }
+        if (n > 0)
+            lastCr_ = p[n - 1] == '\r';
     }
-    return shape;
-}
+    // The shape, with the last line of the chunk if no line feed ends it.
+    ChunkShape Finish() {
+        shape_.pieces += (line_ + kPiece - 1) / kPiece;
+        line_ = 0;
+        return shape_;
+    }
 
-// The chunks of bytes: about chunkBytes each, every one but the first starting after a line
-// feed, where a piece starts whatever came before.
-std::vector<size_t> ChunkStarts(std::string_view bytes, size_t chunkBytes) {
+  private:
+    // A line of length bytes up to its line feed; crBefore: a carriage return precedes it.
+    void EndLine(size_t length, bool crBefore) {
+        ++shape_.lineFeeds;
+        const size_t chars = length - (length > 1 && crBefore ? 1 : 0);
+        shape_.pieces += (chars + kPiece - 1) / kPiece;
+    }
+
+    ChunkShape shape_;
+    size_t line_ = 0;  // bytes of the line being counted so far
+    bool lastCr_ = false;
+};
+
+// The chunks of the text: about chunkBytes each, every one but the first starting after a line
+// feed, where a piece starts whatever came before. Empty when the text could not be read.
+std::vector<size_t> ChunkStarts(const TextSource& text, size_t chunkBytes) {
+    const size_t size = text.Size();
     std::vector<size_t> starts{0};
-    for (size_t q = chunkBytes; q < bytes.size(); q += chunkBytes) {
-        const size_t from = std::max(q - 1, starts.back());
-        const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
-        if (lf == nullptr)
-            break;
-        const size_t s = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
-        if (s >= bytes.size())
+    char block[4096];
+    for (size_t q = chunkBytes; q < size; q += chunkBytes) {
+        size_t at = std::max(q - 1, starts.back());
+        size_t s = size;
+        while (at < size) {
+            const size_t n = std::min(sizeof block, size - at);
+            if (!text.Read(at, block, n))
+                return {};
+            if (const void* lf = std::memchr(block, '\n', n)) {
+                s = at + static_cast<size_t>(static_cast<const char*>(lf) - block) + 1;
+                break;
+            }
+            at += n;
+        }
+        if (s >= size)
             break;
         if (s > starts.back())
             starts.push_back(s);
         q = std::max(q, s);
     }
-    starts.push_back(bytes.size());
+    starts.push_back(size);
     return starts;
 }
 
-// Reads bytes held in memory in chunks on several threads, into one array made once from the
-// count of pieces; the chunks are joined in file order, so the series, its header lines and
-// the report are those of the sequential reader. ok false (nothing read) when the array
-// cannot be had; the caller then says so. When the pieces could be more than the series may
-// hold, the sequential reader runs instead and stops where it always did.
+// Reads a text in chunks on several threads, in two passes over windows of each chunk: the
+// first counts the pieces, so that the array of observations is made once, the second converts
+// them straight into their slots. The chunks are joined in file order, so the series, its
+// header lines and the report are those of the sequential reader.
+enum class ChunkedOutcome {
+    Read,
+    Refused,     // the array cannot be had ("Memoria Insuficiente"), nothing read
+    Sequential,  // the caller reads the text as one stream from its start instead
+};
+
 struct ChunkedRead {
-    bool ok = false;
-    const char* refusal = nullptr;
+    ChunkedOutcome outcome = ChunkedOutcome::Refused;
     ReadReport report;
 };
 
-ChunkedRead ReadChunked(std::string_view bytes, ObsSeries& series, UiServices& ui,
+ChunkedRead ReadChunked(const TextSource& text, ObsSeries& series, UiServices& ui,
                         ReadOptions options) {
     ChunkedRead result;
     const int threads = options.threads > 0 ? options.threads : UsableCores();
+    const size_t size = text.Size();
     const size_t chunkBytes =
         options.chunkBytes > 0
             ? options.chunkBytes
-            : std::max<size_t>(size_t{1} << 20,
-                               bytes.size() / (static_cast<size_t>(threads) * 4) + 1);
-    const std::vector<size_t> starts = ChunkStarts(bytes, chunkBytes);
+            : std::max<size_t>(size_t{1} << 20, size / (static_cast<size_t>(threads) * 4) + 1);
+    const size_t windowBytes = options.windowBytes > 0 ? options.windowBytes : kWindow;
+    const std::vector<size_t> starts = ChunkStarts(text, chunkBytes);
+    if (starts.empty()) {
+        result.outcome = ChunkedOutcome::Sequential;
+        return result;
+    }
     const size_t chunks = starts.size() - 1;
+    // A window for each thread, used by every chunk it takes; a carried piece's bytes go first.
+    const size_t windowRoom = windowBytes + kLookahead;
+    std::vector<std::unique_ptr<char[]>> windows(WorkersFor(chunks, threads));
+    for (std::unique_ptr<char[]>& w : windows) {
+        w.reset(new (std::nothrow) char[windowRoom]);
+        if (!w)
+            return result;
+    }
     std::vector<ChunkShape> shapes(chunks);
-    ParallelFor(chunks, threads, [&](size_t k) {
-        shapes[k] = ShapeOf(bytes.data() + starts[k], bytes.data() + starts[k + 1]);
+    std::atomic<bool> unread{false};
+    ParallelFor(chunks, threads, [&](size_t k, size_t worker) {
+        ShapeCounter counter;
+        char* window = windows[worker].get();
+        for (size_t at = starts[k]; at < starts[k + 1] && !unread; at += windowBytes) {
+            const size_t n = std::min(windowBytes, starts[k + 1] - at);
+            if (!text.Read(at, window, n))
+                unread = true;
+            else
+                counter.Feed(window, n);
+        }
+        shapes[k] = counter.Finish();
     });
+    if (unread) {
+        result.outcome = ChunkedOutcome::Sequential;
+        return result;
+    }
     std::vector<size_t> slotStart(chunks + 1, 0);
     for (size_t k = 0; k < chunks; ++k)
         slotStart[k + 1] = slotStart[k] + shapes[k].pieces;
     // The spare slot the series keeps after a read.
     const unsigned long long wanted = slotStart[chunks] + 1;
+    const bool fits = FitsInMemory(wanted * sizeof(ObsPoint) + windows.size() * windowRoom);
+    // More than the series may hold: the sequential reader stops where it always did.
     if (wanted > static_cast<unsigned long long>(ObsSeries::kMaxCapacity) ||
-        (FitsInMemory(wanted * sizeof(ObsPoint) + bytes.size()) &&
+        (fits &&
          series.ReserveOnce(static_cast<long long>(wanted)) == ObsSeries::GrowResult::TooMany)) {
-        SeriesReader reader(series, ui, options);
-        reader.Pieces(bytes.data(), bytes.data() + bytes.size(), true);
-        result.ok = true;
-        result.report = reader.Report();
+        result.outcome = ChunkedOutcome::Sequential;
         return result;
     }
-    if (!FitsInMemory(wanted * sizeof(ObsPoint) + bytes.size()) ||
-        series.Capacity() < static_cast<long long>(wanted)) {
-        result.refusal = kNoMemoryMessage;
+    if (!fits || series.Capacity() < static_cast<long long>(wanted))
         return result;
-    }
     const auto curve = static_cast<std::uint8_t>(series.AddCurveName("DESCONOCIDO"));
     series.BeginFill();
     std::vector<std::optional<ChunkSink>> sinks(chunks);
     std::vector<ReadReport> reports(chunks);
     std::vector<const char*> stops(chunks, nullptr);
     ObsPoint* slots = series.Slots();
-    ParallelFor(chunks, threads, [&](size_t k) {
-        ChunkSink& sink = sinks[k].emplace(slots + slotStart[k]);
+    ParallelFor(chunks, threads, [&](size_t k, size_t worker) {
+        ChunkSink& sink = sinks[k].emplace(slots + slotStart[k], shapes[k].pieces);
         Filler<ChunkSink> filler(sink, curve, options);
-        filler.Pieces(bytes.data() + starts[k], bytes.data() + starts[k + 1], true);
+        char* window = windows[worker].get();
+        size_t at = starts[k];
+        const size_t end = starts[k + 1];
+        size_t held = 0;  // bytes carried over from the window before
+        while (!filler.Stopped() && !unread) {
+            const size_t n = std::min(windowRoom - held, end - at);
+            if (!text.Read(at, window + held, n)) {
+                unread = true;
+                break;
+            }
+            at += n;
+            held += n;
+            const char* rest = filler.Pieces(window, window + held, at == end);
+            held = static_cast<size_t>(window + held - rest);
+            if (at == end && held == 0)
+                break;
+            std::memmove(window, rest, held);
+        }
         reports[k] = filler.Report();
         stops[k] = filler.StopMessage();
+        if (stops[k] == kTextChanged)
+            unread = true;
     });
+    if (unread) {
+        result.outcome = ChunkedOutcome::Sequential;
+        return result;
+    }
     // Join in file order: close the gaps left by header and blank pieces, and take up the time
     // order, the smallest time, the header lines and the report as one pass would have.
     size_t count = 0;
@@ -535,7 +789,7 @@ ChunkedRead ReadChunked(std::string_view bytes, ObsSeries& series, UiServices& u
         ui.Stop(kNoMemoryMessage);  // the header lines; the observations so far are kept
     }
     series.EndSlotFill(static_cast<int>(count), sorted, smallest);
-    result.ok = true;
+    result.outcome = ChunkedOutcome::Read;
     return result;
 }
 
@@ -599,29 +853,6 @@ size_t FormatFixed6(char* out, double value) {
         out);
 }
 
-// Reads size bytes of a file from its start, in slices on several threads; false when the file
-// gave fewer (it was cut short meanwhile) or a read failed.
-bool ReadWhole(int fd, char* out, size_t size, int threads) {
-    const size_t slice = std::max<size_t>(size_t{8} << 20, size / static_cast<size_t>(threads) + 1);
-    const size_t slices = (size + slice - 1) / slice;
-    std::atomic<bool> whole{true};
-    ParallelFor(slices, threads, [&](size_t k) {
-        size_t at = k * slice;
-        const size_t end = std::min(size, at + slice);
-        while (at < end) {
-            const ssize_t n = ::pread(fd, out + at, end - at, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                whole = false;
-                return;
-            }
-            at += static_cast<size_t>(n);
-        }
-    });
-    return whole;
-}
-
 }  // namespace
 
 int ScanTimeMagnitude(std::string_view text, double& time, float& magnitude) {
@@ -660,11 +891,19 @@ ReadReport ReadObservationBytes(std::string_view bytes, ObsSeries& series, doubl
 
 ReadReport ReadObservationChunks(std::string_view bytes, ObsSeries& series, double& origin,
                                  UiServices& ui, ReadOptions options) {
-    ChunkedRead read = ReadChunked(bytes, series, ui, options);
-    if (!read.ok)
-        ui.Stop(read.refusal);
-    origin = series.EndFill();
-    return read.report;
+    const ChunkedRead read = ReadChunked(TextSource::Memory(bytes), series, ui, options);
+    switch (read.outcome) {
+        case ChunkedOutcome::Read:
+            origin = series.EndFill();
+            return read.report;
+        case ChunkedOutcome::Refused:
+            ui.Stop(kNoMemoryMessage);
+            origin = series.EndFill();
+            return read.report;
+        case ChunkedOutcome::Sequential:
+            break;
+    }
+    return ReadObservationBytes(bytes, series, origin, ui, options);
 }
 
 bool ReadObservations(const std::string& path, ObsSeries& series, double& origin, UiServices& ui) {
@@ -689,28 +928,27 @@ ReadResult ReadObservationFile(const std::string& path, ObsSeries& series, UiSer
     }
     WaitCursor wait(ui);
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        // A file is read whole and then converted on every core. The buffer is the first
-        // thing asked for: a file that cannot fit is refused before any of it is read.
+        // A file is converted in chunks on every core, read a window at a time. Every piece
+        // takes at most 100 bytes, so a file whose least number of pieces cannot fit is refused
+        // at once; the count of its pieces decides for any other before an observation is read.
         const auto size = static_cast<size_t>(st.st_size);
-        std::unique_ptr<char[]> bytes(FitsInMemory(size) ? new (std::nothrow) char[size] : nullptr);
-        if (!bytes) {
+        if (!FitsInMemory(size / (kPiece + 1) * sizeof(ObsPoint))) {
             ui.Stop(kNoMemoryMessage);
             return result;
         }
-        if (ReadWhole(file.Get(), bytes.get(), size,
-                      options.threads > 0 ? options.threads : UsableCores())) {
-            ChunkedRead read =
-                ReadChunked(std::string_view(bytes.get(), size), series, ui, options);
-            if (!read.ok) {
-                ui.Stop(read.refusal);
-                return result;
-            }
+        ChunkedRead read = ReadChunked(TextSource::File(file.Get(), size), series, ui, options);
+        if (read.outcome == ChunkedOutcome::Refused) {
+            ui.Stop(kNoMemoryMessage);
+            return result;
+        }
+        if (read.outcome == ChunkedOutcome::Read) {
             result.ok = true;
             result.origin = series.EndFill();
             result.report = std::move(read.report);
             return result;
         }
-        // The file changed size while it was read: read it as a stream from its start.
+        // Too many pieces for the series, or the file changed while it was read: read it as a
+        // stream from its start.
         if (::lseek(file.Get(), 0, SEEK_SET) != 0) {
             ui.Stop(kOpenFailedMessage);
             return result;

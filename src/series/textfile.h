@@ -19,11 +19,13 @@ inline constexpr const char* kTooManyMessage = "Demasiados Puntos";
 // How a file is read. With decimalCommas, a data line that holds commas and no point is read
 // with its commas as decimal points and its semicolons as blanks; other lines as always.
 // A file is converted in chunks of about chunkBytes (0: from its size and the cores) on
-// threads threads (0: the cores this process may run on).
+// threads threads (0: the cores this process may run on), each read in windows of windowBytes
+// (0: a size that stays in the processor's cache).
 struct ReadOptions {
     bool decimalCommas = false;
     std::size_t chunkBytes = 0;
     int threads = 0;
+    std::size_t windowBytes = 0;
 };
 
 // What a read found besides the observations, for telling the user: the data lines that did
@@ -49,12 +51,11 @@ struct ReadResult {
     ReadReport report;
 };
 
-// Fills a new, empty series from a file: a file is read whole and converted in chunks on
-// several threads, a pipe streamed and converted as it comes; both give the same series. A
-// file that cannot be opened or read is reported and gives ok false, and so is a file whose
-// text or observations cannot fit in memory ("Memoria Insuficiente"), before any observation
-// is read. When memory for a header line or the 32-bit count runs out the reader says so,
-// stops and keeps what it has read.
+// Fills a new, empty series from a file: a file is converted in chunks on several threads, a
+// pipe streamed and converted as it comes; both give the same series. A file that cannot be
+// opened or read is reported and gives ok false, and so is a file whose observations cannot
+// fit in memory ("Memoria Insuficiente"), before any observation is read. When memory for a header
+// line or the 32-bit count runs out the reader says so, stops and keeps what it has read.
 ReadResult ReadObservationFile(const std::string& path, ObsSeries& series, UiServices& ui,
                                ReadOptions options = {});
 // The same; origin receives the smallest time read (1.0e10 when none).
@@ -80,6 +81,12 @@ bool WriteObservations(const std::string& path, std::span<const std::string> hea
 // cannot be converted keeps the value it had, and the magnitude is rounded once, straight to
 // single precision. Returns how many of the two fields were converted.
 int ScanTimeMagnitude(std::string_view text, double& time, float& magnitude);
+
+// The usual data line: blanks, a time and a magnitude in plain decimals ([+-]digits[.digits], at
+// most 19 digits), anything but NULs and commas up to a line feed, all within one piece. Gives
+// the same bits as ScanTimeMagnitude, much faster, and returns the byte after the line feed;
+// nullptr (time and magnitude untouched) for any other line. end: how far p may be read.
+const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude);
 
 // Room for the longest line FormatObservationLine writes ("%lf" of the largest doubles).
 inline constexpr std::size_t kMaxObservationLine = 720;

@@ -220,6 +220,160 @@ TEST(TextFile, ConversionMatchesTheCLibrary) {
     EXPECT_EQ(compared, static_cast<int>(fields.size() * fields.size() * separators.size() * 2));
 }
 
+// Lines of two numbers of every length and form the shortcut for plain lines meets: up to 21
+// digits, signs, a point anywhere or none, some exponents, magnitudes near halfway between two
+// floats, blank and tab separators, a third column, both line ends.
+std::vector<std::string> RandomNumberLines(int n) {
+    std::mt19937_64 random(16);
+    const auto pick = [&](size_t k) { return static_cast<size_t>(random() % k); };
+    const auto digits = [&](size_t count) {
+        std::string s;
+        for (size_t i = 0; i < count; ++i)
+            s += static_cast<char>('0' + pick(10));
+        return s;
+    };
+    const auto number = [&] {
+        static const char* const kSigns[] = {"", "", "", "-", "+"};
+        std::string s = digits(1 + pick(21));
+        if (pick(4) != 0)
+            s.insert(pick(s.size() + 1), ".");
+        if (pick(10) == 0)
+            s += Format("e%d", static_cast<int>(pick(9)) - 4);
+        return kSigns[pick(5)] + s;
+    };
+    const auto nearHalfway = [&] {
+        // A float of a plausible magnitude, half its unit in the last place above it, written
+        // with 8 to 19 significant digits and nudged in the last one.
+        const float f = 5.0f + static_cast<float>(pick(1 << 20)) / 65536.0f;
+        const double half =
+            static_cast<double>(f) + (std::nextafter(f, 100.0f) - static_cast<double>(f)) / 2;
+        std::string s = Format("%.*e", static_cast<int>(7 + pick(12)), half);
+        s = s.substr(0, s.find('e'));
+        if (pick(3) == 0)
+            s.back() = static_cast<char>('0' + pick(10));
+        return s;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        std::string line = std::string(pick(3), ' ') + number() + (pick(4) == 0 ? "\t" : " ") +
+                           (pick(3) == 0 ? nearHalfway() : number());
+        if (pick(6) == 0)
+            line += " 0.0" + digits(pick(4));
+        lines.push_back(line + (pick(2) == 0 ? "\r\n" : "\n"));
+    }
+    return lines;
+}
+
+// The shortcut for the usual line either declines or gives exactly what the general conversion
+// gives; it takes a line only when the line is one piece the general reader would read whole.
+TEST(TextFile, PlainLinesConvertAsTheGeneralConversion) {
+    const std::string blanks95(95, ' ');
+    const struct {
+        std::string line;
+        bool taken;
+    } cases[] = {
+        {"2450000.003470 11.234567\r\n", true},  // as the program writes them
+        {"  2450000.5\t12.3 V\n", true},
+        {"-0 -0.0\n", true},
+        {"+1 +.5\n", true},
+        {"5. 7.\r\n", true},
+        {"9007199254740992 1\n", true},  // 2^53, the last integer held exactly
+        {"9007199254740993 1\n", false},
+        {"1234567890123456789 0.1234567890123456789\n", false},
+        {"1 16777217.5\n", true},
+        {"1 16777217\n", false},  // halfway between two floats
+        {"1 33554434\n", false},
+        {"1 1e5\n", false},
+        {"1e5 1\n", false},
+        {"1,5 2\n", false},
+        {"1 2 3,5\n", false},
+        {std::string("1 2\0\n", 5), false},
+        {"1 2", false},
+        {"1 2\r", false},
+        {"1 2\r\r\n", true},
+        {"1 2x\n", false},
+        {"1 2.5.5\n", false},
+        {"1 -\n", false},
+        {"1 \n", false},
+        {"#1 2\n", false},
+        {"\v1 2\n", false},
+        {"1\v2\n", false},
+        {"1 2" + blanks95 + "\n", true},  // 99 characters
+        {"1 2" + blanks95 + " \n", false},
+        {"1 2" + blanks95 + "\r\n", true},
+        {"1 2" + blanks95 + " \r\n", false},
+    };
+    const auto check = [](const std::string& line, bool* taken) {
+        SCOPED_TRACE(Printable(line));
+        double time = 7.0, general = 7.0;
+        float magnitude = 8.0f, generalMagnitude = 8.0f;
+        const char* next = ScanPlainLine(line.data(), line.data() + line.size(), time, magnitude);
+        const int fields =
+            ScanTimeMagnitude(line.substr(0, line.find('\0')), general, generalMagnitude);
+        *taken = next != nullptr;
+        if (next == nullptr) {
+            EXPECT_EQ(time, 7.0);
+            EXPECT_EQ(magnitude, 8.0f);
+            return;
+        }
+        EXPECT_EQ(next, line.data() + line.find('\n') + 1);
+        EXPECT_EQ(fields, 2);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(time), std::bit_cast<std::uint64_t>(general));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(magnitude),
+                  std::bit_cast<std::uint32_t>(generalMagnitude));
+    };
+    for (const auto& c : cases) {
+        bool taken = false;
+        check(c.line, &taken);
+        EXPECT_EQ(taken, c.taken) << Printable(c.line);
+    }
+    int taken = 0;
+    const std::vector<std::string> lines = RandomNumberLines(20000);
+    for (const std::string& line : lines) {
+        bool t = false;
+        check(line, &t);
+        taken += t ? 1 : 0;
+    }
+    // Enough of both kinds that each side of the shortcut is tried.
+    EXPECT_GT(taken, 5000);
+    EXPECT_LT(taken, 15000);
+}
+
+// Files of such lines read on every road as each line converts on its own.
+TEST(TextFile, NumberLinesReadAsEachLineConverts) {
+    const std::vector<std::string> lines = RandomNumberLines(5000);
+    std::string bytes;
+    std::vector<Point> expected;
+    for (const std::string& line : lines) {
+        bytes += line;
+        double time = 0.0;
+        float magnitude = 0.0f;
+        ScanTimeMagnitude(line, time, magnitude);
+        expected.push_back({time, magnitude});
+    }
+    TempDir dir;
+    WriteFile(dir.File("lines.djm"), bytes);
+    ScriptedUi ui;
+    ObsSeries one, chunked, file;
+    double origin = 0.0;
+    ReadObservationBytes(bytes, one, origin, ui);
+    ReadObservationChunks(bytes, chunked, origin, ui,
+                          {.chunkBytes = 4096, .threads = 3, .windowBytes = 1000});
+    ASSERT_TRUE(ReadObservations(dir.File("lines.djm"), file, origin, ui));
+    EXPECT_TRUE(ui.messages.empty());
+    for (const ObsSeries* s : {&one, &chunked, &file}) {
+        ASSERT_EQ(s->Count(), static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(s->Points()[i].time),
+                      std::bit_cast<std::uint64_t>(expected[i].time))
+                << Printable(lines[i]);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(s->Points()[i].magnitude),
+                      std::bit_cast<std::uint32_t>(expected[i].magnitude))
+                << Printable(lines[i]);
+        }
+    }
+}
+
 TEST(TextFile, TheReportCountsDataLinesThatAreNotTwoNumbers) {
     struct Case {
         const char* name;
@@ -453,9 +607,14 @@ void ExpectSameRead(const ObsSeries& a, double originA, const ReadReport& ra, co
 }
 
 TEST(TextFile, ChunksOnThreadsReadAsOnePass) {
-    // Chunk edges fall on every kind of line end, inside long lines, on headers, blank lines,
-    // NULs, unconverted and decimal-comma lines, and between times out of order.
+    // Chunk and window edges fall on every kind of line end, inside long lines, on headers,
+    // blank lines, NULs, unconverted and decimal-comma lines, between times out of order, and
+    // inside plain lines of every length up to a piece.
     const std::string longLine = std::string(250, '7');
+    std::string plain;
+    for (int blanks = 0; blanks < 100; blanks += 7)
+        plain += Format("24500%02d.1234567 1%d.25", blanks, blanks % 10) +
+                 std::string(blanks, ' ') + (blanks % 2 == 0 ? "\r\n" : "\n");
     const struct {
         const char* name;
         std::string bytes;
@@ -470,6 +629,7 @@ TEST(TextFile, ChunksOnThreadsReadAsOnePass) {
         {"NULs", std::string("1 2\n\0 3 4\n5\0 6\n\0\0\n7 8\n", 22)},
         {"no line feed at all", std::string(1000, '3')},
         {"empty", ""},
+        {"plain lines", plain + "1 2\n-3 -4\r\n5 6"},
     };
     for (const auto& c : cases) {
         for (const bool commas : {false, true}) {
@@ -480,14 +640,21 @@ TEST(TextFile, ChunksOnThreadsReadAsOnePass) {
                 ReadObservationBytes(c.bytes, one, origin, ui, {.decimalCommas = commas});
             for (const size_t chunk : {1u, 2u, 3u, 7u, 64u, 99u, 100u, 101u, 1000u}) {
                 for (const int threads : {1, 3}) {
-                    ObsSeries chunked;
-                    double chunkedOrigin = 0.0;
-                    const ReadReport got = ReadObservationChunks(
-                        c.bytes, chunked, chunkedOrigin, ui,
-                        {.decimalCommas = commas, .chunkBytes = chunk, .threads = threads});
-                    ExpectSameRead(one, origin, expected, chunked, chunkedOrigin, got,
-                                   Format("%s, chunks of %zu on %d threads%s", c.name, chunk,
-                                          threads, commas ? ", commas" : ""));
+                    for (const size_t window : {0u, 1u, 7u, 130u}) {
+                        ObsSeries chunked;
+                        double chunkedOrigin = 0.0;
+                        const ReadReport got =
+                            ReadObservationChunks(c.bytes, chunked, chunkedOrigin, ui,
+                                                  {.decimalCommas = commas,
+                                                   .chunkBytes = chunk,
+                                                   .threads = threads,
+                                                   .windowBytes = window});
+                        ExpectSameRead(
+                            one, origin, expected, chunked, chunkedOrigin, got,
+                            Format("%s, chunks of %zu on %d threads, windows of "
+                                   "%zu%s",
+                                   c.name, chunk, threads, window, commas ? ", commas" : ""));
+                    }
                 }
             }
             EXPECT_TRUE(ui.messages.empty()) << c.name;
@@ -623,6 +790,24 @@ TEST(TextFile, FailuresAreReported) {
     }
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_FALSE(ui.waitUnbalanced);
+}
+
+TEST(TextFile, AFileTooBigForMemoryIsRefusedBeforeItIsRead) {
+    // A sparse file of 8 TiB holds at least 88 billion pieces: far more than memory, told at
+    // once (reading it would take hours).
+    TempDir dir;
+    const std::string path = dir.File("huge.djm");
+    WriteFile(path, "1 2\n");
+    if (::truncate(path.c_str(), off_t{8} << 40) != 0)
+        GTEST_SKIP() << "no sparse file of that size here";
+    ScriptedUi ui;
+    ObsSeries s;
+    double origin = 0.0;
+    EXPECT_FALSE(ReadObservations(path, s, origin, ui));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kNoMemoryMessage);
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(ui.waitDepth, 0);
 }
 
 TEST(TextFile, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSo) {
