@@ -328,6 +328,11 @@ bool CQelApp::ChooseFile(bool open, QStringList& files) {
              {pattern}});
     }
     request.filters.push_back({QStringLiteral("Todos los Archivos (*.*)"), {QStringLiteral("*")}});
+    // After the others, so the filter numbers the profile keeps still mean what they meant;
+    // only opening reads these files.
+    if (open)
+        for (FileFilter& f : ImportFilters())
+            request.filters.push_back(std::move(f));
     request.directory = QString::fromStdString(settings_.directorioInicial);
     // The profile counts filters from 1; 0, or a number that no filter has, means the first.
     const int last = extensions_.lastExtension;

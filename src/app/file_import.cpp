@@ -35,6 +35,12 @@ ImportedCurve CurveOf(const std::string& path, const ImportResult& result, bool 
 
 }  // namespace
 
+std::vector<FileFilter> ImportFilters() {
+    return {{QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"),
+             {QStringLiteral("*.csv"), QStringLiteral("*.tsv"), QStringLiteral("*.txt"),
+              QStringLiteral("*.dat"), QStringLiteral("*.tab")}}};
+}
+
 std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileKind kind) {
     switch (kind) {
         case FileKind::Aavso:

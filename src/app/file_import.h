@@ -4,12 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "platform/qt/qt_ui.h"
 #include "series/file_kind.h"
 
 namespace qel {
+
+// The filters the open dialog adds after its own for the files the importers read.
+std::vector<FileFilter> ImportFilters();
 
 class FileImporter {
   public:

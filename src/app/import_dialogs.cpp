@@ -199,11 +199,13 @@ void TableDialog::UpdateCheck() {
     const TableChoice c = Values();
     const ImportResult r =
         ImportTable(head_, {c.delimiter, c.headerLines, c.timeColumn, c.valueColumn, c.flux});
-    check_->setText(QStringLiteral("Con esta elección, las primeras líneas dan %1 de %2 filas "
-                                   "(%3 líneas de cabecera).")
-                        .arg(r.counts.used)
-                        .arg(r.counts.read)
-                        .arg(r.counts.headerLines));
+    check_->setText(
+        QStringLiteral("Con esta elección, las primeras líneas dan %1 de %2 filas "
+                       "(%3 %4 de cabecera).")
+            .arg(r.counts.used)
+            .arg(r.counts.read)
+            .arg(r.counts.headerLines)
+            .arg(r.counts.headerLines == 1 ? QStringLiteral("línea") : QStringLiteral("líneas")));
 }
 
 }  // namespace qel

@@ -155,7 +155,7 @@ TEST_F(ShellTest, ATableOpensWithTheColumnsChosenAndOffersThemNextTime) {
     EXPECT_EQ(ui.dialogsShown, std::vector<QString>{QStringLiteral("Importar Tabla")});
     EXPECT_EQ(preview, QString::fromStdString(kSurvey));
     EXPECT_EQ(check, QStringLiteral("Con esta elección, las primeras líneas dan 3 de 4 filas (1 "
-                                    "líneas de cabecera)."));
+                                    "línea de cabecera)."));
     ASSERT_EQ(doc->Series().Count(), 3);
     EXPECT_EQ(PointsOf(*doc)[0].time, 2458000.25);
     EXPECT_EQ(PointsOf(*doc)[0].magnitude, 12.5f);
@@ -252,6 +252,9 @@ TEST_F(ShellTest, SavingAnImportedCurveAsksForANameAndLeavesTheSourceAlone) {
     EXPECT_TRUE(Frame().RouteCommand(cmd::kFileSave));
     ASSERT_EQ(ui.fileRequests.size(), 1u);
     EXPECT_TRUE(ui.fileRequests[0].save);
+    // Only the program's own kinds are offered to save in.
+    for (const FileFilter& f : ui.fileRequests[0].filters)
+        EXPECT_FALSE(f.patterns.contains(QStringLiteral("*.csv"))) << f.description.toStdString();
     EXPECT_EQ(test::ReadFile(saved), "2459000.500000 8.500000\r\n2459001.500000 8.700000\r\n");
     // Modified and closed: Yes to the question asks for a name too; a cancelled name keeps the
     // window and the source file.

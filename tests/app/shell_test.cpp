@@ -189,12 +189,16 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     EXPECT_TRUE(r.multiple);
     EXPECT_EQ(r.directory, QStringLiteral("/nowhere"));
     EXPECT_EQ(r.selectedFilter, 1);  // "UltimaExtension" counts from 1
-    ASSERT_EQ(r.filters.size(), 3u);
+    ASSERT_EQ(r.filters.size(), 4u);
     EXPECT_EQ(r.filters[0].description, QStringLiteral("Tiempo / Mag (*.djm)"));
     EXPECT_EQ(r.filters[0].patterns, QStringList{QStringLiteral("*.djm")});
     EXPECT_EQ(r.filters[1].description, QStringLiteral("DESCONOCIDA (*.*)"));
     EXPECT_EQ(r.filters[1].patterns, QStringList{QStringLiteral("*")});
     EXPECT_EQ(r.filters[2].description, QStringLiteral("Todos los Archivos (*.*)"));
+    // Then the files the importers read.
+    EXPECT_EQ(r.filters[3].description,
+              QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"));
+    EXPECT_EQ(r.filters[3].patterns.size(), 5);
 
     // Opened in the dialog's order, the name with a blank whole.
     const std::vector<Document*> docs = app->Documents();
@@ -214,7 +218,7 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     EXPECT_NE(ProfileText().find("DirectorioInicial=" + dir.Path().string()), std::string::npos);
 
     // A damaged filter number selects the first filter.
-    for (const char* last : {"-2147483648", "2147483647", "4"}) {
+    for (const char* last : {"-2147483648", "2147483647", "5"}) {
         Stop();
         test::WriteFile(profilePath, std::string("[Extensiones]\nUltimaExtension=") + last + "\n");
         Start();
