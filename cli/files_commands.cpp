@@ -227,7 +227,7 @@ std::vector<Command> FileCommands() {
          "  info FILE [--format text|csv|json]\n"
          "      Reads FILE as Qel opens an observation file and prints what it found: the\n"
          "      number of observations, whether they are in time order, the ephemeris origin\n"
-         "      (the smallest time; 10000000000.000000 when there is none), the first and last\n"
+         "      (the smallest time; 1e+10 when there is none), the first and last\n"
          "      time in file order, the smallest and largest magnitude, and the header lines.",
          Info},
         {"convert",

@@ -201,7 +201,7 @@ int Plot(const Args& args, Context& context) {
 
 std::vector<Command> PlotCommands() {
     return {{"plot",
-             "  plot FILE OUT [--kind tm|phase|periodogram|calc|overlay] [--scale K]\n"
+             "  plot FILE OUT [--kind tm|phase|periodogram|calc|overlay|oc] [--scale K]\n"
              "        [--period P] [--origin T0] [--method N] [--from P] [--to P] [--points N]\n"
              "        [--param TEXT]\n"
              "  plot --kind overlay FILE... OUT [--scale K]\n"
