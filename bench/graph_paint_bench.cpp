@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "graph/point_mapping.h"
 #include "graph/tm_graph.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/scripted_ui.h"
@@ -136,6 +137,31 @@ BENCHMARK(BM_PaintTenMillionBring)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"night", "changed"})
     ->Unit(benchmark::kMillisecond);
+
+// The mapping alone, every block of ten million points by each path (0 plain, 1 one rounding
+// instruction, 2 four points at a time).
+void BM_MapTenMillionPoints(benchmark::State& state) {
+    const auto path = static_cast<qel::MappingPath>(state.range(0));
+    if (!qel::MappingPathAvailable(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    Graph g(false, 0, false, 10'000'000);
+    const qel::GraphCore& c = g.graph;
+    const qel::BlockMapping m{c.XMap(), c.YMap(), c.X.min, c.X.max, 0.0, false};
+    static qel::VisibleBlock block;
+    for (auto _ : state) {
+        long long visible = 0;
+        for (int first = 0; first < c.pointCount; first += qel::VisibleBlock::kSize) {
+            const int n = std::min(qel::VisibleBlock::kSize, c.pointCount - first);
+            visible += qel::MapBlock(c.points.data() + first, n, first, m, block, path);
+        }
+        benchmark::DoNotOptimize(visible);
+        benchmark::DoNotOptimize(block);
+    }
+    state.SetItemsProcessed(state.iterations() * c.pointCount);
+}
+BENCHMARK(BM_MapTenMillionPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_StatusPosition(benchmark::State& state) {
     Graph g(false);

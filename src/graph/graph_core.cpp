@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -680,38 +681,61 @@ GraphCore::FigureKey GraphCore::CurrentFigureKey() const {
 // lands depends on its position only, never on its colour: a later figure of the same kind at
 // the same position sets every pixel the earlier one set. So only the last figure of each kind
 // at each position can be seen, and drawing just those, in their order, leaves the same pixels
-// whatever the colours in between. The list is made walking the points backwards, keeping the
-// first of each kind and position met.
+// whatever the colours in between. With night colours the list is made walking the points
+// backwards, keeping the first of each kind and position met; in one colour the page is the
+// union of the figures, whatever their order, and the walk goes forwards.
 void GraphCore::BuildFigureList() {
     figures_.clear();
     const bool testSelection = !selection.Empty();
+    const bool backwards = style.ColoreaNoches;
     const int margin = style.TamPunto + 2;
     DrawnPositions drawn(layout.leftMargin - margin, layout.topMargin - margin,
                          style.TamX + 2 * margin, style.TamY + 2 * margin);
     const double period = RepeatPeriod();
     const int copies = CopyCount();
     const int firstCopy = copies > 1 ? FirstUsefulCopy(period) : 0;
-    VisibleBlock block;
+    const std::unique_ptr<VisibleBlock> mapped = std::make_unique<VisibleBlock>();
+    VisibleBlock& block = *mapped;
     BlockMapping m{XMap(), YMap(), X.min, X.max, 0.0, false};
     const GraphPoint* p = points.data();
-    for (int r = copies - 1; r >= firstCopy; --r) {
+    const auto sift = [&](int k) {
+        const GraphPoint& q = p[block.index[k]];
+        const bool selected = testSelection && selection.Contains(q.source);
+        if (drawn.First(block.px[k], block.py[k], selected ? 1 : 0))
+            figures_.push_back(
+                {block.px[k], block.py[k], static_cast<std::uint8_t>(q.colour % 10), selected});
+    };
+    const int blocks = (std::max(pointCount, 0) + VisibleBlock::kSize - 1) / VisibleBlock::kSize;
+    constexpr int kLines = VisibleBlock::kSize * static_cast<int>(sizeof(GraphPoint)) / 64;
+    for (int c = 0; c < copies - firstCopy; ++c) {
+        const int r = backwards ? copies - 1 - c : firstCopy + c;
         m.shift = r * period;
         m.shifted = r != 0;
-        const int lastBlock = pointCount > 0 ? (pointCount - 1) / VisibleBlock::kSize : -1;
-        for (int b = lastBlock; b >= 0; --b) {
+        for (int j = 0; j < blocks; ++j) {
+            const int b = backwards ? blocks - 1 - j : j;
             const int first = b * VisibleBlock::kSize;
             const int n = std::min(VisibleBlock::kSize, pointCount - first);
             const int visible = MapBlock(p + first, n, first, m, block, mappingPath);
-            for (int k = visible - 1; k >= 0; --k) {
-                const GraphPoint& q = p[block.index[k]];
-                const bool selected = testSelection && selection.Contains(q.source);
-                if (drawn.First(block.px[k], block.py[k], selected ? 1 : 0))
-                    figures_.push_back({block.px[k], block.py[k],
-                                        static_cast<std::uint8_t>(q.colour % 10), selected});
+            // The next block to map is fetched while this one is sifted: the sifting leaves
+            // the memory idle, and a backward walk is one the processor does not foresee.
+            const int next = backwards ? b - 1 : b + 1;
+            const char* ahead = next >= 0 && next < blocks
+                                    ? reinterpret_cast<const char*>(p + next * VisibleBlock::kSize)
+                                    : nullptr;
+            const int lines = ahead
+                                  ? std::min(kLines, (pointCount - next * VisibleBlock::kSize) *
+                                                         static_cast<int>(sizeof(GraphPoint)) / 64)
+                                  : 0;
+            int fetched = 0;
+            for (int i = 0; i < visible; ++i) {
+                if (fetched < lines)
+                    __builtin_prefetch(ahead + 64 * fetched++);
+                sift(backwards ? visible - 1 - i : i);
             }
         }
     }
-    std::reverse(figures_.begin(), figures_.end());
+    if (backwards)
+        std::reverse(figures_.begin(), figures_.end());
 }
 
 void GraphCore::DrawEveryFigure(Canvas& c, int selectedFigure) {

@@ -8,7 +8,7 @@ namespace qel {
 
 // The visible points of a block of the list and their page positions.
 struct VisibleBlock {
-    static constexpr int kSize = 512;
+    static constexpr int kSize = 4096;
     int index[kSize];
     int px[kSize];
     int py[kSize];
