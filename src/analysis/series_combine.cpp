@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/sigma_clip.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -121,9 +122,16 @@ ConditionalMeanResult ConditionalMultipleMean(std::span<const CurvePair> pairs,
                 times.push_back(p.time);
         work.push_back(std::move(w));
     }
-    std::sort(times.begin(), times.end(), TimeLess);
+    // The integer keys order the times exactly as TimeLess does (a total order, so every sort
+    // gives the same list) and compare much faster than a call per comparison. The list is
+    // the curves' sorted times one after another, which a merge sort takes in near-linear time.
+    ParallelStableSort(std::span<double>(times),
+                       [](double a, double b) { return TimeKey(a) < TimeKey(b); });
     times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return a == b; }),
                 times.end());
+    // Curves observed at the same times leave half the list unused: given back before the
+    // result takes its place.
+    times.shrink_to_fit();
 
     std::vector<Cursor> variables;
     std::vector<Cursor> filters;
