@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
+#include "app/frames.h"
+#include "platform/cformat.h"
+#include "platform/profile.h"
 #include "platform/qt/scripted_qt_ui.h"
 #include "series/documents.h"
 #include "settings/settings.h"
+#include "views/tm_view.h"
 
 namespace {
 
@@ -187,6 +193,49 @@ void BM_UndoSortAndDeleteAll(benchmark::State& state) {
     Report(state, *doc, history);
 }
 BENCHMARK(BM_UndoSortAndDeleteAll)->Unit(benchmark::kMillisecond);
+
+// What the user waits for: undo and redo of the same deletions in the application, the
+// time-magnitude window of the curve rebuilt and painted after each.
+void BM_UndoRedoDeleteMarkedInTheWindow(benchmark::State& state) {
+    App();
+    QTemporaryDir dir;
+    std::string text;
+    text.reserve(static_cast<size_t>(kCount) * 28);
+    for (int i = 0; i < kCount; ++i)
+        text += qel::Format("%.6f %.4f\n", 2450000.5 + i / 500 + (i % 500) * 0.0007,
+                            11.0 + 0.001 * (i % 97));
+    const std::string file = dir.filePath(QStringLiteral("million.djm")).toStdString();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    qel::ScriptedQtUi ui;
+    qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
+    qel::CQelApp app(ui, profile);
+    app.InitInstance({});
+    if (qel::StartupPicture* p = app.MainWnd()->Picture())
+        p->Dismiss();
+    auto* doc = dynamic_cast<qel::CQelDoc*>(app.OpenDocumentFile(file));
+    auto* view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
+    if (doc == nullptr || view == nullptr) {
+        state.SkipWithError("the curve did not open");
+        return;
+    }
+    view->viewport()->repaint();
+    std::vector<const qel::ObsPoint*> selection = Marked(*doc, static_cast<int>(state.range(0)));
+    doc->RemoveMarked(selection);
+    view->viewport()->repaint();
+    for (auto _ : state) {
+        doc->History().undo();
+        view->viewport()->repaint();
+        doc->History().redo();
+        view->viewport()->repaint();
+        benchmark::DoNotOptimize(view->Graph().pointCount);
+    }
+    doc->SetModifiedFlag(false);
+    app.MainWnd()->close();
+    app.ExitInstance();
+}
+BENCHMARK(BM_UndoRedoDeleteMarkedInTheWindow)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
