@@ -186,10 +186,6 @@ std::string ImportNoDataMessage(const std::string& fileName, const ImportResult&
            "documento.\n\n" + ImportSummaryMessage(fileName, result.counts);
 }
 
-std::string FitsNotReadableMessage(const std::string& fileName) {
-    return fileName + " es un archivo FITS, y este programa aún no los lee.";
-}
-
 std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts& c) {
     const int out = c.read - c.used;
     std::string s = fileName + ": " + std::to_string(c.read) +
@@ -202,6 +198,7 @@ std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts
             return;
         reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? one : many);
     };
+    add(c.badQuality, "marcada por su calidad", "marcadas por su calidad");
     add(c.fainterThan, "estimación \"<\" (más débil que)", "estimaciones \"<\" (más débil que)");
     add(c.otherBand, "de otra banda", "de otras bandas");
     add(c.notNumeric, "sin número válido", "sin número válido");

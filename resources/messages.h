@@ -74,13 +74,13 @@ inline constexpr const char* kEmptyAccumulationMessage =
 inline constexpr const char* kEmptyConditionalMeanMessage =
     "Ningún instante cumple las condiciones de la media: no hay resultado.";
 
-// Why a FITS file gave no light curve, naming the file; empty when it gave one.
-std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path);
+// Why a FITS file gave no light curve, naming the file (its path or name); empty when it gave
+// one.
+std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& file);
 // Opening a file of another format; the file's name is given.
 std::string ImportUnreadableMessage(const std::string& fileName);
 // The import gave no observation: why, with what it read.
 std::string ImportNoDataMessage(const std::string& fileName, const ImportResult& result);
-std::string FitsNotReadableMessage(const std::string& fileName);
 // "x.csv: 6 filas leídas, 2 usadas, 4 descartadas (1 estimación "<", 2 de otras bandas, 1 sin
 // número)."
 std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts& counts);

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 
 #include "analysis/imported_points.h"
+#include "app/flux_column_dialog.h"
 #include "app/import_dialogs.h"
 #include "platform/atomic_file.h"
 #include "resources/messages.h"
+#include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"
 #include "settings/import_choices.h"
@@ -22,7 +24,7 @@ std::string FileNameOf(const std::string& path) {
 
 // Rows left out for a reason other than the band the user chose.
 bool LeftOutUnasked(const ImportCounts& c) {
-    return c.fainterThan + c.notNumeric + c.notPositive > 0;
+    return c.badQuality + c.fainterThan + c.notNumeric + c.notPositive > 0;
 }
 
 ImportedCurve CurveOf(const std::string& path, const ImportResult& result, bool flux) {
@@ -48,8 +50,7 @@ std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileK
         case FileKind::Table:
             return ImportTableFile(path);
         case FileKind::Fits:
-            ui_.Stop(FitsNotReadableMessage(FileNameOf(path)));
-            return std::nullopt;
+            return ImportFitsCurve(path);
         case FileKind::Observations:
             break;
     }
@@ -138,6 +139,52 @@ std::optional<ImportedCurve> FileImporter::ImportTableFile(const std::string& pa
     }
     SaveTableChoice(profile_, ext, c);
     return curve;
+}
+
+std::optional<ImportedCurve> FileImporter::ImportFitsCurve(const std::string& path) {
+    std::string bytes;
+    if (!ReadAll(path, bytes))
+        return std::nullopt;
+    const std::string name = FileNameOf(path);
+    FitsLightCurve curve;
+    {
+        WaitCursor wait(ui_);
+        curve = ImportFits(bytes);
+    }
+    // A table without the usual column can still have others to choose from.
+    const bool choosable = curve.failure == FitsFailure::None ||
+                           curve.failure == FitsFailure::NoSuchColumn ||
+                           curve.failure == FitsFailure::NoData;
+    if (!choosable || curve.fluxColumns.empty()) {
+        ui_.Stop(FitsFailureMessage(curve, name));
+        return std::nullopt;
+    }
+    const std::string ext = LowerExtension(path);
+    std::string column = curve.fluxColumns[0].name;
+    if (curve.fluxColumns.size() > 1) {
+        FluxColumnDialog dialog(QString::fromStdString(name), curve.fluxColumns,
+                                LoadFluxColumnChoice(profile_, ext), ui_.MainWindow());
+        if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Column().empty())
+            return std::nullopt;
+        column = dialog.Column();
+    }
+    if (column != curve.column) {
+        WaitCursor wait(ui_);
+        curve = ImportFits(bytes, column);
+    }
+    if (curve.failure != FitsFailure::None) {
+        ui_.Stop(FitsFailureMessage(curve, name));
+        return std::nullopt;
+    }
+    SaveFluxColumnChoice(profile_, ext, curve.column);
+    ImportedCurve imported;
+    imported.points.reserve(curve.import.rows.size());
+    for (const ImportedRow& row : curve.import.rows)
+        imported.points.push_back({row.time, static_cast<float>(row.value), 0});
+    imported.headerLines = std::move(curve.header);
+    imported.summary = ImportSummaryMessage(name, curve.import.counts);
+    imported.rowsLeftOut = LeftOutUnasked(curve.import.counts);
+    return imported;
 }
 
 }  // namespace qel

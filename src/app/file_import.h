@@ -27,6 +27,7 @@ class FileImporter {
   private:
     std::optional<ImportedCurve> ImportAavsoFile(const std::string& path);
     std::optional<ImportedCurve> ImportTableFile(const std::string& path);
+    std::optional<ImportedCurve> ImportFitsCurve(const std::string& path);
     bool ReadAll(const std::string& path, std::string& bytes);
 
     QtUi& ui_;

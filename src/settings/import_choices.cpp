@@ -56,4 +56,12 @@ void SaveBandChoice(Profile& profile, std::string_view extension, const std::str
     profile.WriteString(kImportSection, Key(extension, "Banda"), band);
 }
 
+std::string LoadFluxColumnChoice(const Profile& profile, std::string_view extension) {
+    return profile.GetString(kImportSection, Key(extension, "ColumnaFlujo"), "");
+}
+
+void SaveFluxColumnChoice(Profile& profile, std::string_view extension, const std::string& column) {
+    profile.WriteString(kImportSection, Key(extension, "ColumnaFlujo"), column);
+}
+
 }  // namespace qel

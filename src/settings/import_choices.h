@@ -5,7 +5,8 @@
 // "EXT.Banda" the AAVSO band; "EXT.ColumnaTiempo", "EXT.ColumnaValor" the columns, counted
 // from 1; "EXT.Flujo" 1 when the value column holds fluxes; "EXT.Separador" "automatico",
 // "coma", "tabulador", "puntoycoma" or "blancos"; "EXT.LineasCabecera" the lines before the
-// data, -1 for those found by the reader.
+// data, -1 for those found by the reader; "EXT.ColumnaFlujo" the flux column of a FITS light
+// curve.
 #pragma once
 
 #include <string>
@@ -32,5 +33,8 @@ void SaveTableChoice(Profile& profile, std::string_view extension, const TableCh
 // The band last chosen in an AAVSO download with this extension; empty when none.
 std::string LoadBandChoice(const Profile& profile, std::string_view extension);
 void SaveBandChoice(Profile& profile, std::string_view extension, const std::string& band);
+// The flux column last chosen in a FITS light curve with this extension; empty when none.
+std::string LoadFluxColumnChoice(const Profile& profile, std::string_view extension);
+void SaveFluxColumnChoice(Profile& profile, std::string_view extension, const std::string& column);
 
 }  // namespace qel
