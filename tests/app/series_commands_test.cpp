@@ -559,6 +559,15 @@ TEST_F(SeriesCommandsTest, BarycentricCorrectionRefusesCorrectedTimesAndChecksIt
     ui.messages.clear();
     CQelDoc* jd = Open("jd.djm", "# TIME: JD_UTC\n2451545.0 10\n2460000.5 11\n");
     ui.dialogSteps.push_back([](QDialog& d) {
+        // Every field is named by its label.
+        const QList<QLineEdit*> edits = d.findChildren<QLineEdit*>();
+        EXPECT_EQ(edits.size(), 5);
+        for (QLineEdit* edit : edits) {
+            int named = 0;
+            for (QLabel* label : d.findChildren<QLabel*>())
+                named += label->buddy() == edit && !label->text().isEmpty();
+            EXPECT_EQ(named, 1) << edit->objectName().toStdString();
+        }
         EXPECT_TRUE(d.findChild<QCheckBox*>(QStringLiteral("1232"))->isChecked());
         EXPECT_FALSE(Edit(d, "1233")->isEnabled());
         Edit(d, "1230")->setText(QStringLiteral("10.5"));
