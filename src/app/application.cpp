@@ -115,6 +115,7 @@ void CQelApp::SaveSettingsNow() {
 }
 
 Document* CQelApp::OpenDocumentFile(const std::string& path) {
+    importCancelled_ = false;
     Document* doc = DocApp::OpenDocumentFile(path);
     // Told once the window is up, so the user sees what the lines gave; a file already open
     // was told about when it was read.
@@ -133,7 +134,9 @@ Document* CQelApp::OpenDocumentFile(const std::string& path) {
 }
 
 std::optional<ImportedCurve> CQelApp::ImportFile(const std::string& path, FileKind kind) {
-    std::optional<ImportedCurve> curve = FileImporter(Ui(), profile_).Import(path, kind);
+    FileImporter importer(Ui(), profile_);
+    std::optional<ImportedCurve> curve = importer.Import(path, kind);
+    importCancelled_ = importer.Cancelled();
     if (curve)
         SaveSettingsNow();  // the choice, remembered for the next file of the extension
     return curve;
@@ -286,8 +289,9 @@ void CQelApp::RegisterCommands() {
                 if (i >= static_cast<int>(files.size()))
                     return;
                 const std::string path = files[i];
-                if (!OpenDocumentFile(path)) {
-                    // A file that cannot be opened any more leaves the list.
+                if (!OpenDocumentFile(path) && !importCancelled_) {
+                    // A file that cannot be opened any more leaves the list; one whose import
+                    // was cancelled stays.
                     RecentFiles().Remove(i);
                     RecentFilesChanged();
                 }

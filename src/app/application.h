@@ -139,6 +139,7 @@ class CQelApp : public DocApp, public GraphHost {
     Settings settings_;
     ExtensionTable extensions_;
     PendingResult pendingResult_;
+    bool importCancelled_ = false;  // the last file opened was an import the user cancelled
     StoredStyles styles_;
     GraphTools tools_;
     SeriesOperationTable operations_;

@@ -44,6 +44,7 @@ std::vector<FileFilter> ImportFilters() {
 }
 
 std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileKind kind) {
+    cancelled_ = false;
     switch (kind) {
         case FileKind::Aavso:
             return ImportAavsoFile(path);
@@ -89,8 +90,10 @@ std::optional<ImportedCurve> FileImporter::ImportAavsoFile(const std::string& pa
                 choices.emplace_back(result.bands[i].first, result.usableInBand[i]);
         BandDialog dialog(QString::fromStdString(FileNameOf(path)), choices,
                           LoadBandChoice(profile_, ext), ui_.MainWindow());
-        if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Band().empty())
+        if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Band().empty()) {
+            cancelled_ = true;
             return std::nullopt;
+        }
         band = dialog.Band();
         WaitCursor wait(ui_);
         result = ImportAavso(bytes, band);
@@ -118,8 +121,10 @@ std::optional<ImportedCurve> FileImporter::ImportTableFile(const std::string& pa
     const std::string ext = LowerExtension(path);
     TableDialog dialog(QString::fromStdString(FileNameOf(path)), head,
                        LoadTableChoice(profile_, ext), ui_.MainWindow());
-    if (ui_.ExecDialog(dialog) != QDialog::Accepted)
+    if (ui_.ExecDialog(dialog) != QDialog::Accepted) {
+        cancelled_ = true;
         return std::nullopt;
+    }
     const TableChoice c = dialog.Values();
     ImportResult result;
     {

@@ -23,6 +23,8 @@ class FileImporter {
     // the file gave no observations, which has then been said. A confirmed choice is written
     // to the profile (in memory) when the import gave observations.
     std::optional<ImportedCurve> Import(const std::string& path, FileKind kind);
+    // The last Import gave nothing because the user cancelled a dialog.
+    bool Cancelled() const { return cancelled_; }
 
   private:
     std::optional<ImportedCurve> ImportAavsoFile(const std::string& path);
@@ -32,6 +34,7 @@ class FileImporter {
 
     QtUi& ui_;
     Profile& profile_;
+    bool cancelled_ = false;
 };
 
 }  // namespace qel

@@ -235,7 +235,30 @@ TEST_F(ShellTest, CancelOrAFileWithoutObservationsOpensNothing) {
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     EXPECT_EQ(ui.messages[0].text, "No se pudo leer folder.csv.");
     EXPECT_TRUE(app->Documents().empty());
-    // Nothing was chosen, so nothing is remembered.
+    // Cancelled from the recent-file list, the file stays in the list.
+    const std::string recent = Data("recent.csv", kSurvey);
+    ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });
+    ASSERT_NE(app->OpenDocumentFile(recent), nullptr);
+    Frame().ActiveChild()->close();
+    QApplication::processEvents();
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kFileMruFirst));
+    EXPECT_EQ(app->RecentFiles().Files(), std::vector<std::string>{recent});
+    EXPECT_TRUE(app->Documents().empty());
+}
+
+TEST_F(ShellTest, NothingIsRememberedWhenNothingWasImported) {
+    Start();
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(app->OpenDocumentFile(Data("t.csv", kSurvey)), nullptr);
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(app->OpenDocumentFile(Data("b.csv", kTwoBands)), nullptr);
+    // A choice that gave no observation is not offered again.
+    ui.dialogSteps.push_back([](QDialog& d) {
+        d.findChild<QSpinBox*>(QStringLiteral("valueColumn"))->setValue(9);
+        d.accept();
+    });
+    EXPECT_EQ(app->OpenDocumentFile(Data("n.csv", "1,2\n")), nullptr);
     Stop();
     EXPECT_EQ(ProfileText().find("[Importar]"), std::string::npos);
 }
