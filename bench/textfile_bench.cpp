@@ -1,14 +1,16 @@
 // Reading and writing observation files of a million and ten million observations, with the
-// peak heap memory of a read measured by counting every allocation of the program (the whole
-// file is held while it is converted, with the array of observations).
+// peak heap memory of a read measured by counting every allocation of the program (the array of
+// observations and a window of the file's text for each thread).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -85,14 +87,10 @@ std::vector<qel::ObsPoint> Curve(int64_t n) {
     return points;
 }
 
-void BM_ReadObservations(benchmark::State& state) {
-    const int64_t n = state.range(0);
-    const std::string path = TempPath("read", n);
+// Reads the file at path once per iteration and reports its bytes per second and the read's
+// peak heap against the array of observations.
+void MeasureRead(benchmark::State& state, const std::string& path, int64_t expected) {
     qel::ScriptedUi ui;
-    if (!qel::WriteObservations(path, Curve(n), ui)) {
-        state.SkipWithError("cannot write the input file");
-        return;
-    }
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     double peakRatio = 0.0, peakToCount = 0.0, peakMiB = 0.0;
     for (auto _ : state) {
@@ -107,15 +105,63 @@ void BM_ReadObservations(benchmark::State& state) {
         peakRatio = peak / array;
         peakToCount = peak / (static_cast<double>(series.Count()) * sizeof(qel::ObsPoint));
         peakMiB = peak / (1 << 20);
-        if (series.Count() != n)
+        if (series.Count() != expected)
             state.SkipWithError("wrong count");
     }
-    std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<int64_t>(fileBytes) * state.iterations());
     state.counters["peak_MiB"] = peakMiB;
     state.counters["peak/array"] = peakRatio;
     state.counters["peak/(count*16)"] = peakToCount;
     state.counters["file_MiB"] = fileBytes / (1 << 20);
+}
+
+void BM_ReadObservations(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const std::string path = TempPath("read", n);
+    qel::ScriptedUi ui;
+    if (!qel::WriteObservations(path, Curve(n), ui)) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    MeasureRead(state, path, n);
+    std::filesystem::remove(path);
+}
+
+// A survey-sized file of real text: beta Pic's bRing light curve (about 70,000 observations,
+// line feeds, five decimals) with its header once and its data lines over and over, as they
+// stand, up to n observations.
+void BM_ReadBetaPicRepeated(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::ifstream in(QEL_BENCH_DATA_DIR "/betapic_bring.djm", std::ios::binary);
+    std::string header, data, line;
+    while (std::getline(in, line))
+        (line.starts_with("#") ? header : data) += line + "\n";
+    const int64_t perCopy = std::count(data.begin(), data.end(), '\n');
+    if (perCopy == 0) {
+        state.SkipWithError("cannot read betapic_bring.djm");
+        return;
+    }
+    const std::string path = TempPath("betapic", n);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << header;
+        for (int64_t left = n; left > 0; left -= perCopy) {
+            if (left >= perCopy) {
+                out << data;
+            } else {
+                size_t end = 0;
+                for (int64_t k = 0; k < left; ++k)
+                    end = data.find('\n', end) + 1;
+                out.write(data.data(), static_cast<std::streamsize>(end));
+            }
+        }
+        if (!out) {
+            state.SkipWithError("cannot write the input file");
+            return;
+        }
+    }
+    MeasureRead(state, path, n);
+    std::filesystem::remove(path);
 }
 
 void BM_WriteObservations(benchmark::State& state) {
@@ -142,6 +188,7 @@ BENCHMARK(BM_ReadObservations)
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ReadBetaPicRepeated)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteObservations)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
