@@ -138,6 +138,24 @@ BENCHMARK(BM_PaintTenMillionBring)
     ->ArgNames({"night", "changed"})
     ->Unit(benchmark::kMillisecond);
 
+// Ten million points of which every hundredth is selected, painted after a change.
+void BM_PaintTenMillionPointsSelected(benchmark::State& state) {
+    Graph g(false, 0, false, 10'000'000);
+    for (int i = 0; i < g.graph.pointCount; i += 100)
+        g.graph.selection.Add(g.graph.points[static_cast<size_t>(i)].source);
+    const qel::PageSize page = g.graph.ComputePageSize();
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        g.graph.PointsChanged();
+        image.fill(Qt::white);
+        qel::QtCanvas canvas(image);
+        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+}
+BENCHMARK(BM_PaintTenMillionPointsSelected)->Unit(benchmark::kMillisecond);
+
 // The mapping alone, every block of ten million points by each path (0 plain, 1 one rounding
 // instruction, 2 four points at a time).
 void BM_MapTenMillionPoints(benchmark::State& state) {

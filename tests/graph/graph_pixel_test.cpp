@@ -364,6 +364,40 @@ TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
     EXPECT_TRUE(printed[0] == printed[1]);
 }
 
+TEST(GraphPixels, SelectionOverTwoSeriesAndComputedPoints) {
+    // Points made from two series and some from none; selections within one series, across
+    // both, and holding a computed point's missing source.
+    ObsSeries a;
+    ObsSeries b;
+    FillUnsortedNights(a);
+    FillUnsortedNights(b);
+    GraphFixture f({{2450000.5, 10.0f}, {2450006.0, 11.0f}});
+    GraphCore& g = f.graph;
+    g.points.clear();
+    for (int i = 0; i < 900; ++i) {
+        const ObsPoint& pa = a.Points()[static_cast<size_t>(i)];
+        const ObsPoint& pb = b.Points()[static_cast<size_t>(899 - i)];
+        g.points.push_back({&pa, 0, pa.time, pa.magnitude});
+        g.points.push_back({&pb, 0, pb.time + 0.01, pb.magnitude + 0.05f});
+        if (i % 50 == 0)
+            g.points.push_back({nullptr, 0, pa.time + 0.02, pa.magnitude - 0.05f});
+    }
+    g.pointCount = static_cast<int>(g.points.size());
+    g.PointsChanged();
+    g.style.TamPunto = 3;
+    const std::vector<std::vector<const ObsPoint*>> selections = {
+        {&a.Points()[10], &a.Points()[11], &a.Points()[500]},
+        {&a.Points()[3], &b.Points()[700], &b.Points()[4]},
+        {nullptr, &b.Points()[20], &a.Points()[890]},
+    };
+    for (size_t k = 0; k < selections.size(); ++k) {
+        g.ClearSelection();
+        for (const ObsPoint* p : selections[k])
+            g.selection.Add(p);
+        ExpectSameWithAndWithoutRepeats(g, Format("selection %d", static_cast<int>(k)));
+    }
+}
+
 TEST(GraphPixels, PhaseKeysRedrawTheFoldedFigures) {
     ObsSeries series;
     FillUnsortedNights(series);
