@@ -594,10 +594,7 @@ class DrawnPositions {
         if (width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxCells) {
             width_ = width;
             height_ = height;
-            const size_t words =
-                (static_cast<size_t>(width) * static_cast<size_t>(height) + 63) / 64;
-            bits_[0].assign(words, 0);
-            bits_[1].assign(words, 0);
+            cells_.assign(2 * static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         }
     }
 
@@ -607,12 +604,11 @@ class DrawnPositions {
         const unsigned dy = static_cast<unsigned>(y - top_);
         if (dx >= static_cast<unsigned>(width_) || dy >= static_cast<unsigned>(height_))
             return true;
-        const size_t cell = static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx;
-        std::uint64_t& word = bits_[kind][cell / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
-        if (word & bit)
+        const size_t cell = (static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx) * 2 +
+                            static_cast<size_t>(kind);
+        if (cells_[cell] != 0)
             return false;
-        word |= bit;
+        cells_[cell] = 1;
         return true;
     }
 
@@ -622,7 +618,7 @@ class DrawnPositions {
     int top_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint64_t> bits_[2];
+    std::vector<std::uint8_t> cells_;  // per position, one byte per kind
 };
 
 std::uint64_t Bits(double v) {
