@@ -3,9 +3,11 @@
 // went without turning its event loop (a timer that should fire every 10 ms measures the
 // gaps), which is what a user sees as a frozen window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -155,6 +157,34 @@ void BM_WindowOperateMagnitude(benchmark::State& state) {
     Operate(state, 3);
 }
 BENCHMARK(BM_WindowOperateMagnitude)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Calcular &Estadística": "&Calcular" in the dialog (the clipped statistics of every point),
+// then OK with the excluded points marked and the result drawn.
+void BM_WindowStatistics(benchmark::State& state) {
+    Program& program = TheProgram();
+    qel::TmGraph& g = program.view->Graph();
+    qel::MdiFrame& frame = *program.app.MainWnd();
+    Measure(
+        state,
+        [&] {
+            bool computed = false;
+            program.ui.dialogSteps.push_back([&](QDialog& d) {
+                d.findChild<QPushButton*>(QStringLiteral("1084"))->click();
+                computed = d.findChild<QLineEdit*>(QStringLiteral("1082"))->text() !=
+                           QStringLiteral("0.000000");
+                d.findChild<QCheckBox*>(QStringLiteral("1088"))->setChecked(true);
+                d.findChild<QCheckBox*>(QStringLiteral("1087"))->setChecked(true);
+                d.accept();
+            });
+            frame.RouteCommand(qel::cmd::kStatistics);
+            return computed;
+        },
+        [&] {
+            g.selection.Clear();
+            frame.RouteCommand(qel::cmd::kClearStatistics);
+        });
+}
+BENCHMARK(BM_WindowStatistics)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "Calcular Todos" with the threshold at the median magnitude: half the points in runs.
 void BM_WindowAllMinima(benchmark::State& state) {
