@@ -13,6 +13,7 @@
 #include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"
+#include "series/time_system.h"
 #include "settings/import_choices.h"
 
 namespace qel {
@@ -104,7 +105,11 @@ std::optional<ImportedCurve> FileImporter::ImportAavsoFile(const std::string& pa
     }
     if (!band.empty())
         SaveBandChoice(profile_, ext, band);
-    return CurveOf(path, result, false);
+    ImportedCurve curve = CurveOf(path, result, false);
+    // AAVSO gives the observers' Julian dates in UTC, unreduced; saying so lets the barycentric
+    // correction and the checks on mixed times know.
+    curve.headerLines.push_back(TimeSystemLine(TimeSystem::JdUtc));
+    return curve;
 }
 
 std::optional<ImportedCurve> FileImporter::ImportTableFile(const std::string& path) {

@@ -91,6 +91,7 @@ TEST_F(ShellTest, AnAavsoDownloadWithTwoBandsOpensTheChosenBand) {
         EXPECT_EQ(PointsOf(*doc)[i].magnitude, b[i].magnitude);
     }
     EXPECT_EQ(doc->Ephem().origin, 2459000.2);
+    EXPECT_EQ(doc->Times(), TimeSystem::JdUtc);
     EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("star.txt, (2 puntos)"));
     EXPECT_FALSE(doc->IsModified());
     // The other band was the user's choice: told in the status bar, no box.
@@ -278,7 +279,8 @@ TEST_F(ShellTest, SavingAnImportedCurveAsksForANameAndLeavesTheSourceAlone) {
     // Only the program's own kinds are offered to save in.
     for (const FileFilter& f : ui.fileRequests[0].filters)
         EXPECT_FALSE(f.patterns.contains(QStringLiteral("*.csv"))) << f.description.toStdString();
-    EXPECT_EQ(test::ReadFile(saved), "2459000.500000 8.500000\r\n2459001.500000 8.700000\r\n");
+    EXPECT_EQ(test::ReadFile(saved),
+              "# TIME: JD_UTC\r\n2459000.500000 8.500000\r\n2459001.500000 8.700000\r\n");
     // Modified and closed: Yes to the question asks for a name too; a cancelled name keeps the
     // window and the source file.
     doc->SetModifiedFlag(true);
