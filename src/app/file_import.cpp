@@ -41,7 +41,9 @@ ImportedCurve CurveOf(const std::string& path, const ImportResult& result, bool 
 std::vector<FileFilter> ImportFilters() {
     return {{QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"),
              {QStringLiteral("*.csv"), QStringLiteral("*.tsv"), QStringLiteral("*.txt"),
-              QStringLiteral("*.dat"), QStringLiteral("*.tab")}}};
+              QStringLiteral("*.dat"), QStringLiteral("*.tab")}},
+            {QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts)"),
+             {QStringLiteral("*.fits"), QStringLiteral("*.fit"), QStringLiteral("*.fts")}}};
 }
 
 std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileKind kind) {

@@ -189,7 +189,7 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     EXPECT_TRUE(r.multiple);
     EXPECT_EQ(r.directory, QStringLiteral("/nowhere"));
     EXPECT_EQ(r.selectedFilter, 1);  // "UltimaExtension" counts from 1
-    ASSERT_EQ(r.filters.size(), 4u);
+    ASSERT_EQ(r.filters.size(), 5u);
     EXPECT_EQ(r.filters[0].description, QStringLiteral("Tiempo / Mag (*.djm)"));
     EXPECT_EQ(r.filters[0].patterns, QStringList{QStringLiteral("*.djm")});
     EXPECT_EQ(r.filters[1].description, QStringLiteral("DESCONOCIDA (*.*)"));
@@ -199,6 +199,7 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     EXPECT_EQ(r.filters[3].description,
               QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"));
     EXPECT_EQ(r.filters[3].patterns.size(), 5);
+    EXPECT_EQ(r.filters[4].description, QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts)"));
 
     // Opened in the dialog's order, the name with a blank whole.
     const std::vector<Document*> docs = app->Documents();
