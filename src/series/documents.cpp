@@ -2,7 +2,6 @@
 #include "series/documents.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -224,11 +223,14 @@ bool CQelDoc::OpenImported(const std::string& path, FileKind kind) {
     std::optional<ImportedCurve> curve = host_.ImportFile(path, kind);
     if (!curve)
         return false;
-    const int n = static_cast<int>(std::min<size_t>(curve->points.size(), INT_MAX));
-    if (series_.Reserve(n) != ObsSeries::GrowResult::Ok) {
-        host_.Ui().Stop(kNoMemoryMessage);
+    const ObsSeries::GrowResult room =
+        series_.ReserveOnce(static_cast<long long>(curve->points.size()));
+    if (room != ObsSeries::GrowResult::Ok) {
+        host_.Ui().Stop(room == ObsSeries::GrowResult::NoMemory ? kNoMemoryMessage
+                                                                : kTooManyMessage);
         return false;
     }
+    const int n = static_cast<int>(curve->points.size());
     const auto c = static_cast<std::uint8_t>(series_.AddCurveName("DESCONOCIDO"));
     series_.BeginFill();
     for (int i = 0; i < n; ++i)

@@ -98,6 +98,8 @@ TEST_F(ShellTest, AnAavsoDownloadWithTwoBandsOpensTheChosenBand) {
     EXPECT_EQ(ui.statusText,
               "star.txt: 6 filas leídas, 2 usadas, 4 descartadas (4 de otras bandas).");
     EXPECT_TRUE(ui.messages.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().StatusText().toStdString(), ui.statusText);  // still there to be read
 
     // The next download of the extension starts on the band chosen; the "<" estimate of V is
     // left out unasked, which a box tells.
