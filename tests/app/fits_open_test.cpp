@@ -111,6 +111,16 @@ TEST_F(ShellTest, ATessLightCurveOpensWithTheChosenFluxAndGetsAPeriodAndAMinimum
         std::max_element(p.points.begin(), p.points.begin() + p.pointCount,
                          [](const GraphPoint& a, const GraphPoint& b) { return a.y < b.y; });
     EXPECT_NEAR(best->x, kPeriod, 0.002);
+
+    // The next light curve of the extension starts on the column chosen.
+    const std::string next = dir.File("next.fits");
+    ASSERT_TRUE(test::WriteFits(next, VariableStar()));
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        preselected = d.findChild<QListWidget*>(QStringLiteral("columns"))->currentItem()->text();
+        d.reject();
+    });
+    EXPECT_EQ(app->OpenDocumentFile(next), nullptr);
+    EXPECT_EQ(preselected, QStringLiteral("SAP_FLUX (797 observaciones)"));
 }
 
 TEST_F(ShellTest, AFitsFileThatGivesNoLightCurveOpensNothing) {
