@@ -1,4 +1,7 @@
 // qel-batch info and convert, run as the built program.
+#include <cmath>
+#include <sstream>
+
 #include "support/fits_writer.h"
 #include "support/test_support.h"
 
@@ -173,6 +176,40 @@ TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("No se puede leer el fichero FITS"), std::string::npos) << cut.err;
     EXPECT_EQ(ReadFile(out), "kept\n");
+}
+
+TEST(BatchFiles, ARealTessEclipseThroughFitsKeepsItsTimeOfMinimum) {
+    // CM Dra's eclipse 7024 as TESS delivers it: days from BJD 2457000 and normalised fluxes.
+    test::FitsSpec spec = test::TessLightCurve();
+    for (test::FitsColumnSpec& c : spec.columns)
+        c.values.clear();
+    std::istringstream lines(ReadFile(test::DataFile("cmdra_e7024_tess.djm")));
+    lines.imbue(std::locale::classic());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        double jd = 0.0, mag = 0.0;
+        ASSERT_TRUE(fields >> jd >> mag) << line;
+        spec.columns[0].values.push_back(jd - 2457000.0);
+        spec.columns[1].values.push_back(std::pow(10.0, -0.4 * mag));
+        spec.columns[2].values.push_back(0.001);
+        spec.columns[3].values.push_back(std::pow(10.0, -0.4 * mag));
+        spec.columns[4].values.push_back(0.0);
+    }
+    ASSERT_EQ(spec.columns[0].values.size(), 30u);
+    TempDir dir;
+    const std::string fits = dir.File("cmdra.fits");
+    ASSERT_TRUE(test::WriteFits(fits, spec));
+    const std::string out = dir.File("cmdra.djm");
+    ASSERT_EQ(
+        Batch(dir, "convert " + test::ShellQuoted(fits) + " " + test::ShellQuoted(out)).status, 0);
+    const test::ProgramRun m =
+        Batch(dir, "minimum " + test::ShellQuoted(out) + " --from 2458739.9085 --to 2458739.9487");
+    ASSERT_EQ(m.status, 0) << m.err;
+    // The published time, within its error.
+    EXPECT_TRUE(test::Near(std::stod(m.out), 2458739.9291169, 0.0000125)) << m.out;
 }
 
 TEST(BatchFiles, ErrorsGoToStandardErrorWithAFailingStatus) {
