@@ -2,6 +2,8 @@
 #include "graph/phase_graph.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
@@ -11,12 +13,39 @@ namespace qel {
 PhaseGraph::PhaseGraph(const Ephemeris& documentEphemeris)
     : documentEphemeris_(documentEphemeris) {}
 
+int PhaseGraph::BuildPoints() {
+    foldPending_ = false;
+    if (!foldRunner_ || !series_ || series_->Count() < kRunnerMinimum)
+        return GraphCore::BuildPoints();
+    // The fold builds the points in its own array: the series' points are not made twice, and
+    // until the fold is done the graph has none.
+    points.clear();
+    points.shrink_to_fit();
+    pointCount = 0;
+    sorted = false;
+    selection.SetRange(std::as_const(*series_).Points());
+    foldPending_ = true;
+    return series_->Count();
+}
+
 void PhaseGraph::AfterBuildPoints() {
     if (ephemeris_.period == 0.0f)
         ephemeris_ = documentEphemeris_;
     UpdateSuffix();
-    RecomputePhases();
-    SortPoints();
+    if (foldPending_) {
+        foldPending_ = false;
+        // The same points as the phases and the sort below would give.
+        std::vector<GraphPoint> folded;
+        const std::span<const ObsPoint> observations = std::as_const(*series_).Points();
+        const Ephemeris e = ephemeris_;
+        foldRunner_([&] { folded = FoldPhases(observations, e.origin, e.period); });
+        points = std::move(folded);
+        pointCount = static_cast<int>(points.size());
+        sorted = true;
+    } else {
+        RecomputePhases();
+        SortPoints();
+    }
     if (style.ColoreaNoches)
         ColourNights();
 }

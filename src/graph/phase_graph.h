@@ -3,6 +3,8 @@
 // range asks.
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "analysis/phase.h"
@@ -19,6 +21,17 @@ class PhaseGraph : public GraphCore {
 
     const Ephemeris& Ephem() const { return ephemeris_; }
 
+    // How a large fold runs: runner calls the work it is given once, and may do so on another
+    // thread while the interface waits (a window puts it behind its progress dialog). The work
+    // only reads the series; the graph holds no points meanwhile, so a repaint in the meantime
+    // draws none. Without a runner the fold runs here.
+    using FoldRunner = std::function<void(const std::function<void()>& work)>;
+    void SetFoldRunner(FoldRunner runner) { foldRunner_ = std::move(runner); }
+    // Series at least this long are folded through the runner.
+    static constexpr int kRunnerMinimum = 1 << 16;
+
+    // The points of a series the runner will fold are left for the fold to make.
+    int BuildPoints() override;
     // The document's ephemeris if the graph has none, the caption, the phases and their sort,
     // the night colours.
     void AfterBuildPoints() override;
@@ -51,6 +64,8 @@ class PhaseGraph : public GraphCore {
 
     const Ephemeris& documentEphemeris_;
     Ephemeris ephemeris_{0.0, 0.0f, 0.0f};
+    FoldRunner foldRunner_;
+    bool foldPending_ = false;  // BuildPoints left the points to the fold
 };
 
 }  // namespace qel

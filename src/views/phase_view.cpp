@@ -3,7 +3,10 @@
 
 #include <QKeyEvent>
 
+#include <functional>
+
 #include "analysis/ui/ephemeris_dialog.h"
+#include "analysis/ui/progress_runner.h"
 #include "graph/ui/graph_tools.h"
 #include "resources/command_ids.h"
 #include "resources/messages.h"
@@ -16,6 +19,12 @@ CFaseView::CFaseView(CQelDoc& document, GraphHost& host)
     ReapplyToolAtNextPaint(kToolPhase);
 
     PhaseGraph& g = Graph();
+    // Folding millions of observations takes a while: it runs behind the progress dialog so
+    // that the program keeps answering.
+    g.SetFoldRunner([this](const std::function<void()>& work) {
+        RunWithProgress(Host().Ui(), this, {"Diagrama Fases", "Calculando las fases"},
+                        [&work](WorkProgress&) { work(); });
+    });
     // The markers stay when the phase tool is chosen.
     OnCommand(cmd::kToolPhase, [this] { SetTool(kToolPhase); });
     OnCommandUi(cmd::kToolPeriod, [](CmdUi& ui) {

@@ -7,12 +7,20 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "analysis/phase.h"
 #include "app/shell_fixture.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
 #include "resources/messages.h"
+#include "series/documents.h"
 #include "views/phase_view.h"
 
 namespace qel {
@@ -72,6 +80,59 @@ TEST_F(PhaseViewTest, ThePhaseDiagramAsksForAPeriodThenShowsItsEphemerisAndTool)
     auto* second = dynamic_cast<CFaseView*>(Frame().ActiveView());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, v);
+}
+
+// A curve long enough that its fold runs behind the progress dialog gives the window the same
+// points as the fold on this thread, when it opens and after a deletion and its undo.
+TEST_F(PhaseViewTest, ALargeFoldBehindTheProgressDialogGivesTheSamePoints) {
+    Start();
+    ui.progressDelay = std::chrono::milliseconds(0);  // the dialog shows at once
+    app->OpenDocumentFile(test::DataFile("betapic_bring.djm"));
+    QApplication::processEvents();
+    doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GE(doc->Series().Count(), PhaseGraph::kRunnerMinimum);
+    auto* tm = dynamic_cast<CGrafView*>(Frame().ActiveView());
+    ASSERT_NE(tm, nullptr);
+    doc->Ephem() = {doc->Series().Points()[0].time, 0.4f, 0.0001f};
+    const int repaintsBefore = ui.progressRepaints;
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPhaseDiagram));
+    QApplication::processEvents();
+    auto* v = dynamic_cast<CFaseView*>(Frame().ActiveView());
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(ui.progressRepaints, repaintsBefore);
+    const auto expectFold = [&](const char* when) {
+        const Ephemeris& e = v->Graph().Ephem();
+        const std::vector<GraphPoint> expected =
+            FoldPhases(std::as_const(*doc).Series().Points(), e.origin, e.period, 1);
+        const std::span<const GraphPoint> shown = v->Graph().PointList();
+        ASSERT_EQ(shown.size(), expected.size()) << when;
+        EXPECT_TRUE(v->Graph().sorted) << when;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(shown[i].source, expected[i].source) << when << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(shown[i].x),
+                      std::bit_cast<std::uint64_t>(expected[i].x))
+                << when << " " << i;
+            ASSERT_EQ(shown[i].y, expected[i].y) << when << " " << i;
+        }
+    };
+    expectFold("opened");
+    // A third of the time-magnitude window's points deleted, which folds the phase window again.
+    const PageRect plot = tm->Graph().PlotRect();
+    tm->Graph().SelectPointsInRect(
+        {plot.left, plot.top, plot.left + (plot.right - plot.left) / 3, plot.bottom});
+    const int selected = tm->Graph().selection.Size();
+    ASSERT_GT(selected, 0);
+    const int before = doc->Series().Count();
+    tm->OnDeleteMarked();
+    QApplication::processEvents();
+    EXPECT_EQ(doc->Series().Count(), before - selected);
+    expectFold("after the deletion");
+    doc->History().undo();
+    QApplication::processEvents();
+    EXPECT_EQ(doc->Series().Count(), before);
+    expectFold("after its undo");
+    doc->SetModifiedFlag(false);
 }
 
 TEST_F(PhaseViewTest, ArrowKeysTuneThePeriodAndRefuseOneThatCannotFold) {
