@@ -16,6 +16,7 @@
 #include "analysis/ui/minima_list_dialog.h"
 #include "analysis/ui/minima_options_dialog.h"
 #include "analysis/ui/period_search_dialog.h"
+#include "analysis/ui/progress_runner.h"
 #include "analysis/ui/search_runner.h"
 #include "app/file_import.h"
 #include "app/frames.h"
@@ -131,6 +132,11 @@ Document* CQelApp::OpenDocumentFile(const std::string& path) {
         }
     }
     return doc;
+}
+
+bool CQelApp::RunLongWork(const std::string& caption, const std::string& text,
+                          const std::function<void()>& work) {
+    return RunWithProgress(Ui(), nullptr, {caption, text}, [&work](WorkProgress&) { work(); });
 }
 
 std::optional<ImportedCurve> CQelApp::ImportFile(const std::string& path, FileKind kind) {

@@ -2,6 +2,7 @@
 // settings, the extension table, the pending result and the program-wide commands.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QPrinter>
@@ -67,6 +68,9 @@ class CQelApp : public DocApp, public GraphHost {
 
     // A file of another format, through the importers and their dialogs.
     std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) override;
+    // On a worker thread behind the progress dialog.
+    bool RunLongWork(const std::string& caption, const std::string& text,
+                     const std::function<void()>& work) override;
 
     // Makes a new light-curve document of the pending result, in a new time-magnitude window.
     // Nothing stays when nothing is pending.

@@ -196,10 +196,9 @@ void CQelApp::OnConditionalMean() {
         WaitCursor wait(Ui());
         // The walk over the curves needs them in time order; sorting marks a document
         // modified and rebuilds its windows, as its own sort command does.
-        for (const CurvePairChoice& p : sheet.Pairs()) {
-            documents[p.variable]->OnSortSeries();
-            documents[p.filter]->OnSortSeries();
-        }
+        for (const CurvePairChoice& p : sheet.Pairs())
+            if (!documents[p.variable]->OnSortSeries() || !documents[p.filter]->OnSortSeries())
+                return;  // a sort the user stopped: nothing to combine
     }
     std::vector<CurvePair> pairs;
     for (const CurvePairChoice& p : sheet.Pairs())

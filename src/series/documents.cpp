@@ -304,10 +304,18 @@ void CQelDoc::OnFileSaveAs() {
     writeOwnPoints_ = true;
 }
 
-void CQelDoc::OnSortSeries() {
+bool CQelDoc::OnSortSeries() {
+    if (series_.IsSorted())
+        return true;
+    // Finding the order of millions of times takes a while and only reads the series; moving
+    // the observations into it is quick and happens here.
     std::vector<int> order;
-    if (series_.SortByTime(&order))
-        history_.push(new SortPoints(*this, std::move(order)));
+    if (!host_.RunLongWork("Ordenar Serie", "Ordenando la serie",
+                           [this, &order] { order = std::as_const(series_).TimeOrder(); }))
+        return false;
+    series_.RedoSort(order);
+    history_.push(new SortPoints(*this, std::move(order)));
+    return true;
 }
 
 void CQelDoc::OnHeaderInfo() {

@@ -7,6 +7,7 @@
 // Periodogram windows ignore both. A window that saves its own points implements SeriesWriter.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,6 +55,16 @@ class DocHost {
     // it. Nothing when the user cancelled, or when the file gave no observations, which has
     // then been said.
     virtual std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) = 0;
+    // Runs work that only reads the document and may take long (work calls nothing of the
+    // interface), behind the progress dialog with caption and text where the program has one;
+    // false when the user stopped it, and then its result must be thrown away.
+    virtual bool RunLongWork(const std::string& caption, const std::string& text,
+                             const std::function<void()>& work) {
+        (void)caption;
+        (void)text;
+        work();
+        return true;
+    }
 };
 
 class CQelDoc : public Document {
@@ -120,7 +131,9 @@ class CQelDoc : public Document {
     // The commands.
     void OnFileSave();
     void OnFileSaveAs();
-    void OnSortSeries();
+    // "Ordenar Serie": true when the observations are in time order afterwards, false when the
+    // user stopped the sort (the series is then as it was).
+    bool OnSortSeries();
     void OnHeaderInfo();
 
   private:

@@ -103,9 +103,7 @@ void ObsSeries::EndSlotFill(int count, bool sorted, double smallest) {
         previous_ = points_[static_cast<size_t>(count - 1)].time;
 }
 
-bool ObsSeries::SortByTime(std::vector<int>* order, int threads) {
-    if (sorted_)
-        return false;
+std::vector<int> ObsSeries::TimeOrder(int threads) const {
     // Each time's key beside its slot, so that the sort compares neighbours in memory rather
     // than reaching into the series for every comparison; stable, so equal times keep their
     // order whatever the number of threads.
@@ -114,19 +112,23 @@ bool ObsSeries::SortByTime(std::vector<int>* order, int threads) {
         int slot;
     };
     std::vector<int> from(static_cast<size_t>(count_));
-    {
-        std::vector<Keyed> keyed(static_cast<size_t>(count_));
-        const ObsPoint* p = points_.get();
-        ForSlices(keyed.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                keyed[i] = {TimeKey(p[i].time), static_cast<int>(i)};
-        });
-        ParallelStableSort(
-            std::span(keyed), [](const Keyed& a, const Keyed& b) { return a.key < b.key; },
-            threads);
-        for (size_t i = 0; i < keyed.size(); ++i)
-            from[i] = keyed[i].slot;
-    }
+    std::vector<Keyed> keyed(static_cast<size_t>(count_));
+    const ObsPoint* p = points_.get();
+    ForSlices(keyed.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            keyed[i] = {TimeKey(p[i].time), static_cast<int>(i)};
+    });
+    ParallelStableSort(
+        std::span(keyed), [](const Keyed& a, const Keyed& b) { return a.key < b.key; }, threads);
+    for (size_t i = 0; i < keyed.size(); ++i)
+        from[i] = keyed[i].slot;
+    return from;
+}
+
+bool ObsSeries::SortByTime(std::vector<int>* order, int threads) {
+    if (sorted_)
+        return false;
+    std::vector<int> from = TimeOrder(threads);
     RedoSort(from);
     if (order)
         *order = std::move(from);

@@ -78,6 +78,9 @@ class ObsSeries {
     bool SortByTime(std::vector<int>* order = nullptr, int threads = 0);
     // Puts the points back in the order they had before the sort that gave order, or sorts
     // them again with it; sets whether the series is sorted.
+    // The order SortByTime puts the slots in (slot indices), leaving the series as it is: the
+    // slow part of a sort, which only reads.
+    std::vector<int> TimeOrder(int threads = 0) const;
     void UndoSort(std::span<const int> order, bool wasSorted);
     void RedoSort(std::span<const int> order);
     // Removes the points of selection (references into this series; others are ignored) and
