@@ -138,6 +138,28 @@ BENCHMARK(BM_PaintTenMillionBring)
     ->ArgNames({"night", "changed"})
     ->Unit(benchmark::kMillisecond);
 
+// The same after a change, mapped one point at a time as on a processor without the vector
+// instructions (argument: night colours).
+void BM_PaintTenMillionPointsPlainMapping(benchmark::State& state) {
+    Graph g(state.range(0) != 0, 0, false, 10'000'000);
+    g.graph.mappingPath = qel::MappingPath::Scalar;
+    const qel::PageSize page = g.graph.ComputePageSize();
+    QImage image(page.width, page.height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        g.graph.PointsChanged();
+        image.fill(Qt::white);
+        qel::QtCanvas canvas(image);
+        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+}
+BENCHMARK(BM_PaintTenMillionPointsPlainMapping)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("night")
+    ->Unit(benchmark::kMillisecond);
+
 // Ten million points of which every hundredth is selected, painted after a change.
 void BM_PaintTenMillionPointsSelected(benchmark::State& state) {
     Graph g(false, 0, false, 10'000'000);

@@ -118,10 +118,23 @@ int MapScalar(const GraphPoint* p, int n, int first, const BlockMapping& m, Visi
     return MapOneByOne(p + i, n - i, first + i, m, out, k);
 }
 
+// Code run before the mapping (the drawing libraries' own vector code) may leave the upper
+// halves of the vector registers in use; the one-by-one paths, in the older instruction
+// encoding, would then wait on them at every step (four times slower, measured). Clearing them
+// costs one instruction per block.
+[[gnu::target("avx")]] void ClearUpperHalves() {
+    _mm256_zeroupper();
+}
+
 bool CpuHas(MappingPath path) {
     static const bool sse41 = __builtin_cpu_supports("sse4.1");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return path == MappingPath::Sse41 ? sse41 : path == MappingPath::Avx2 ? avx2 : true;
+}
+
+bool CpuHasAvx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
 }
 #endif
 
@@ -144,6 +157,8 @@ int MapBlock(const GraphPoint* p, int n, int first, const BlockMapping& m, Visib
                                             : MappingPath::Scalar;
     if (path == MappingPath::Avx2 && CpuHas(path))
         return MapAvx2(p, n, first, m, out);
+    if (CpuHasAvx())
+        ClearUpperHalves();
     if (path == MappingPath::Sse41 && CpuHas(path))
         return MapSse41(p, n, first, m, out);
 #endif
