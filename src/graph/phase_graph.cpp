@@ -42,6 +42,9 @@ void PhaseGraph::AfterBuildPoints() {
         points = std::move(folded);
         pointCount = static_cast<int>(points.size());
         sorted = true;
+        // A paint while the fold ran (its progress dialog lets one through) kept the figures
+        // of no points.
+        PointsChanged();
     } else {
         RecomputePhases();
         SortPoints();
