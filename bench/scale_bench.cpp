@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/phase.h"
@@ -165,6 +167,26 @@ void BM_PhaseWindowFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseWindowFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same filling as a window does it: the fold itself on a worker behind the progress
+// dialog (not timed here), so what is timed is what the interface thread still does.
+void BM_PhaseWindowFillInterfacePart(benchmark::State& state) {
+    PhaseFixture f(state.range(0) != 0);
+    f.graph.SetFoldRunner([&state](const std::function<void()>& work) {
+        state.PauseTiming();
+        work();
+        state.ResumeTiming();
+    });
+    for (auto _ : state) {
+        f.graph.InitialUpdate();
+        benchmark::DoNotOptimize(f.graph.points.data());
+    }
+}
+BENCHMARK(BM_PhaseWindowFillInterfacePart)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // One press of Right (the period one step longer) and the repaint it asks for.
 void BM_PhaseArrowKey(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
@@ -279,6 +301,37 @@ void BM_SortSeries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortSeries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the sort as "Ordenar Serie" runs them: the order found behind the progress
+// dialog, then the observations moved into it and the window made anew on the interface thread.
+void BM_SortOrder(benchmark::State& state) {
+    const bool bring = state.range(0) != 0;
+    qel::ObsSeries series;
+    Fill(series, bring);
+    Unsort(series, bring);
+    for (auto _ : state) {
+        std::vector<int> order = std::as_const(series).TimeOrder();
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_SortOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SortInterfacePart(benchmark::State& state) {
+    const bool bring = state.range(0) != 0;
+    TmFixture f(bring);
+    QImage image = PageImage(f.graph);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Unsort(f.series, bring);
+        f.graph.SeriesSorted();
+        const std::vector<int> order = std::as_const(f.series).TimeOrder();
+        state.ResumeTiming();
+        f.series.RedoSort(order);
+        f.graph.SeriesSorted();
+        Paint(f.graph, image);
+    }
+}
+BENCHMARK(BM_SortInterfacePart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UndoSort(benchmark::State& state) {
     const bool bring = state.range(0) != 0;

@@ -7,6 +7,7 @@
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 
@@ -93,10 +94,37 @@ PhasePeriodFailure PhaseGraph::PressKey(Key key, int repeatCount) {
     }
     PhasePeriodFailure failure = PhasePeriodFailure::None;
     if (period != ephemeris_.period) {
-        failure = Check(ephemeris_.origin, period);
+        // A large graph checks the period and computes the new phases through the runner, into
+        // an array of their own: a repaint meanwhile still reads the phases it had.
+        const bool apart = foldRunner_ && pointCount >= kRunnerMinimum;
+        std::vector<double> phases;
+        const auto work = [&] {
+            failure = Check(ephemeris_.origin, period);
+            if (failure != PhasePeriodFailure::None || !apart)
+                return;
+            phases.resize(static_cast<size_t>(pointCount));
+            const GraphPoint* p = points.data();
+            const double origin = ephemeris_.origin;
+            ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    phases[i] = p[i].source ? Phase(p[i].source->time, origin, period) : p[i].x;
+            });
+        };
+        if (apart)
+            foldRunner_(work);
+        else
+            work();
         if (failure == PhasePeriodFailure::None) {
             ephemeris_.period = period;
-            RecomputePhases();
+            if (apart) {
+                ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i)
+                        points[i].x = phases[i];
+                });
+                sorted = false;
+            } else {
+                RecomputePhases();
+            }
             FitIfBlank();
             InvalidateGraph(true);
         }

@@ -117,6 +117,26 @@ TEST_F(PhaseViewTest, ALargeFoldBehindTheProgressDialogGivesTheSamePoints) {
         }
     };
     expectFold("opened");
+    // An arrow key computes the new phases apart and hands them over: every point at its
+    // observation's phase under the new period, in the order the fold left.
+    const std::vector<GraphPoint> beforeKey(v->Graph().PointList().begin(),
+                                            v->Graph().PointList().end());
+    const int keyRepaints = ui.progressRepaints;
+    QTest::keyClick(v, Qt::Key_Right);
+    EXPECT_GT(ui.progressRepaints, keyRepaints);
+    const Ephemeris& keyed = v->Graph().Ephem();
+    EXPECT_EQ(keyed.period, 0.4f + 2.0f * 0.0001f);
+    {
+        const std::span<const GraphPoint> shown = v->Graph().PointList();
+        ASSERT_EQ(shown.size(), beforeKey.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            ASSERT_EQ(shown[i].source, beforeKey[i].source) << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(shown[i].x),
+                      std::bit_cast<std::uint64_t>(
+                          Phase(shown[i].source->time, keyed.origin, keyed.period)))
+                << i;
+        }
+    }
     // A third of the time-magnitude window's points deleted, which folds the phase window again.
     const PageRect plot = tm->Graph().PlotRect();
     tm->Graph().SelectPointsInRect(
