@@ -13,6 +13,7 @@ packages=(
     parallel
     liberfa-dev
     libcfitsio-dev
+    poppler-utils librsvg2-bin
 )
 # The Slurm recipe's test starts a one-node cluster; it skips where these cannot be installed.
 optional=(slurm-wlm munge)

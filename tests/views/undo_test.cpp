@@ -151,13 +151,22 @@ TEST_F(UndoTest, DeleteAndSortUndoneAndOneRedoneSaveWhatTheWindowShows) {
         expected.append(line, FormatObservationLine(line, x, static_cast<double>(y)));
     }
     EXPECT_EQ(test::ReadFile(doc.PathName()), expected);
-    // And reopened it shows what the window showed, to the file's six decimals.
-    ObsSeries again;
-    ASSERT_TRUE(ReadObservationFile(doc.PathName(), again, ui).ok);
-    ASSERT_EQ(again.Count(), v->Graph().pointCount);
-    for (int i = 0; i < again.Count(); ++i) {
-        EXPECT_NEAR(again.Points()[i].time, v->Graph().points[i].x, 6e-7);
-        EXPECT_EQ(again.Points()[i].magnitude, v->Graph().points[i].y);
+    // Closed and opened again as a new document, its window shows what the old one showed, to
+    // the file's six decimals.
+    const Points before = Shown(v);
+    const std::string saved = doc.PathName();
+    ASSERT_TRUE(Frame().ActiveChild()->close());
+    QApplication::processEvents();
+    ASSERT_EQ(Frame().ActiveChild(), nullptr);
+    CTMView* reopened = Open(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->Doc().IsModified());
+    EXPECT_FALSE(Enabled(cmd::kEditUndo));
+    const Points after = Shown(reopened);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(std::get<0>(after[i]), std::get<0>(before[i]), 6e-7) << i;
+        EXPECT_EQ(std::get<1>(after[i]), std::get<1>(before[i])) << i;
     }
 }
 
