@@ -6,10 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "analysis/minima_search.h"
@@ -20,56 +18,9 @@
 #include "analysis/series_combine.h"
 #include "analysis/series_operations.h"
 #include "analysis/sigma_clip.h"
+#include "heap_peak.h"
 #include "platform/scripted_ui.h"
 #include "series/textfile.h"
-
-namespace {
-
-// Every allocation carries its size in front, so the live total and its peak are exact.
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const size_t live = liveBytes.fetch_add(size) + size;
-    size_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* p) {
-    if (p == nullptr)
-        return;
-    void* block = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<size_t*>(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -142,14 +93,7 @@ const std::vector<qel::GraphPoint>& PhasePoints(int which) {
     return made[which];
 }
 
-// Starts the peak count from the live total before the work.
-struct PeakScope {
-    size_t before = liveBytes.load();
-    PeakScope() { peakBytes.store(before); }
-    double Added() const { return static_cast<double>(peakBytes.load() - before); }
-};
-
-void Report(benchmark::State& state, const PeakScope& peak) {
+void Report(benchmark::State& state, const qel::bench::HeapPeak& peak) {
     const double series = static_cast<double>(kSize) * sizeof(qel::ObsPoint);
     state.counters["peak_x_series"] = peak.Added() / series;
     state.SetItemsProcessed(state.iterations() * kSize);
@@ -168,7 +112,7 @@ void BM_PeriodSearchFourTrials(benchmark::State& state) {
     const std::vector<qel::ObsPoint>& obs = Curve(static_cast<int>(state.range(0)));
     const int algorithm = static_cast<int>(state.range(1));
     const qel::SearchRequest request{0.2f, 0.4f, 4, algorithm, algorithm == 1 ? "5,2" : ""};
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     for (auto _ : state) {
         Silent silent;
         const qel::SearchOutcome r = qel::SearchPeriods(obs, request, silent);
@@ -186,7 +130,7 @@ BENCHMARK(BM_PeriodSearchFourTrials)
 // "&Calcular" of the statistics dialog: the window's magnitudes, clipped at 3 deviations.
 void BM_Statistics(benchmark::State& state) {
     const std::vector<qel::GraphPoint>& points = TimePoints(static_cast<int>(state.range(0)));
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     for (auto _ : state) {
         std::vector<float> ys;
         ys.reserve(points.size());
@@ -209,7 +153,7 @@ void BM_AllMinima(benchmark::State& state) {
     std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
     const float threshold = ys[ys.size() / 2];
     ys = {};
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     size_t found = 0;
     for (auto _ : state) {
         const qel::MinimaSearch s =
@@ -231,7 +175,7 @@ void BM_Operation(benchmark::State& state) {
     parameters.average = qel::AverageValues{100, 0.05f, true};
     parameters.correction = qel::CorrectionFactors{0.5f, 1.0f, 0.0f, 1.0f};
     qel::SeriesOperationTable table;
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     for (auto _ : state) {
         qel::OperationContext context{parameters};
         const std::vector<qel::GraphPoint> r = table.Run(index, gr1, gr1, context);
@@ -249,7 +193,7 @@ void BM_Accumulate(benchmark::State& state) {
     const std::vector<qel::ObsPoint>& obs = Curve(static_cast<int>(state.range(0)));
     const std::span<const qel::ObsPoint> all(obs);
     const std::span<const qel::ObsPoint> halves[] = {all.first(kSize / 2), all.subspan(kSize / 2)};
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     for (auto _ : state)
         benchmark::DoNotOptimize(qel::AccumulateSeries(halves).data());
     Report(state, peak);
@@ -260,7 +204,7 @@ BENCHMARK(BM_Accumulate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 void BM_ConditionalMean(benchmark::State& state) {
     const std::vector<qel::ObsPoint>& obs = Curve(static_cast<int>(state.range(0)));
     const qel::CurvePair pairs[] = {{obs, obs}};
-    PeakScope peak;
+    const qel::bench::HeapPeak peak;
     for (auto _ : state)
         benchmark::DoNotOptimize(qel::ConditionalMultipleMean(pairs, {}).points.data());
     Report(state, peak);

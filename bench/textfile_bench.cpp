@@ -6,65 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "heap_peak.h"
 #include "platform/scripted_ui.h"
 #include "series/textfile.h"
-
-namespace {
-
-// Every allocation carries its size in front, so the live total and its peak are exact.
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const size_t live = liveBytes.fetch_add(size) + size;
-    size_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* p) {
-    if (p == nullptr)
-        return;
-    void* block = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<size_t*>(block));
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -94,13 +45,12 @@ void MeasureRead(benchmark::State& state, const std::string& path, int64_t expec
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     double peakRatio = 0.0, peakToCount = 0.0, peakMiB = 0.0;
     for (auto _ : state) {
-        const size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const qel::bench::HeapPeak heap;
         qel::ObsSeries series;
         double origin = 0.0;
         qel::ReadObservations(path, series, origin, ui);
         benchmark::DoNotOptimize(origin);
-        const double peak = static_cast<double>(peakBytes.load() - before);
+        const double peak = heap.Added();
         const double array = static_cast<double>(series.Capacity()) * sizeof(qel::ObsPoint);
         peakRatio = peak / array;
         peakToCount = peak / (static_cast<double>(series.Count()) * sizeof(qel::ObsPoint));

@@ -14,12 +14,9 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "analysis/periodograms.h"
 #include "analysis/phase_statistics.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -169,18 +166,10 @@ class SearchRun {
     std::exception_ptr error_;
 };
 
+// The cores this process may run on: a program confined by taskset, a container or a batch
+// system would only slow itself down with one thread per core of the machine.
 int WorkerCount(const SearchOptions& options) {
-    if (options.threads > 0)
-        return options.threads;
-#ifdef __linux__
-    // The cores this process may run on: a program confined by taskset, a container or a
-    // batch system would only slow itself down with one thread per core of the machine.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return CPU_COUNT(&allowed);
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return options.threads > 0 ? options.threads : UsableThreads();
 }
 
 }  // namespace

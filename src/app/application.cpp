@@ -249,39 +249,24 @@ void CQelApp::RegisterCommands() {
         });
     // The windows a light curve opens on itself: enabled wherever the active window shows one
     // (the phase and periodogram windows answer these ids themselves first).
-    OnCommand(
-        cmd::kPhaseDiagram,
-        [this] {
-            if (CQelDoc* document = ActiveLightCurve())
-                OnPhaseDiagram(*document);
-        },
-        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
-    OnCommand(
-        cmd::kPeriodSearch,
-        [this] {
-            if (CQelDoc* document = ActiveLightCurve())
-                OnPeriodSearch(*document);
-        },
-        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
+    const auto onLightCurve = [this](int id, void (CQelApp::*handler)(CQelDoc&)) {
+        OnCommand(
+            id,
+            [this, handler] {
+                if (CQelDoc* document = ActiveLightCurve())
+                    (this->*handler)(*document);
+            },
+            [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
+    };
+    onLightCurve(cmd::kPhaseDiagram, &CQelApp::OnPhaseDiagram);
+    onLightCurve(cmd::kPeriodSearch, &CQelApp::OnPeriodSearch);
     // The periodogram window answers with its own search; elsewhere the search is the one
     // "Buscar Periodo" would open a periodogram with.
-    OnCommand(
-        cmd::kSignificance,
-        [this] {
-            if (CQelDoc* document = ActiveLightCurve())
-                OnSignificance(*document);
-        },
-        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
+    onLightCurve(cmd::kSignificance, &CQelApp::OnSignificance);
     OnCommand(cmd::kOperateSeries, [this] { OnOperateSeries(); });
     OnCommand(cmd::kAccumulateSeries, [this] { OnAccumulateSeries(); });
     OnCommand(cmd::kConditionalMean, [this] { OnConditionalMean(); });
-    OnCommand(
-        cmd::kBarycentric,
-        [this] {
-            if (CQelDoc* document = ActiveLightCurve())
-                OnBarycentric(*document);
-        },
-        [this](CmdUi& ui) { ui.Enable(ActiveLightCurve() != nullptr); });
+    onLightCurve(cmd::kBarycentric, &CQelApp::OnBarycentric);
     OnCommand(cmd::kOverlayCurves, [this] { Template(kOverlayTemplate).OpenDocumentFile(""); });
     // They combine light curves: at least two must be open (and their work be here).
     for (const int id : {cmd::kAccumulateSeries, cmd::kConditionalMean})

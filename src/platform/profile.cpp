@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <cstdlib>
 
+#include "platform/ascii_name.h"
 #include "platform/atomic_file.h"
 
 namespace qel {
@@ -19,19 +20,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 // "[name]" gives name; anything else is not a section header.
@@ -84,7 +72,7 @@ Profile::~Profile() {
 int Profile::FindSection(std::string_view section) const {
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (SectionName(lines_[i], name) && SameName(name, section))
+        if (SectionName(lines_[i], name) && SameAsciiName(name, section))
             return static_cast<int>(i);
     }
     return -1;
@@ -95,7 +83,7 @@ int Profile::FindKey(int sectionLine, std::string_view key) const {
         std::string_view name, k, v;
         if (SectionName(lines_[i], name))
             break;
-        if (KeyValue(lines_[i], k, v) && SameName(k, key))
+        if (KeyValue(lines_[i], k, v) && SameAsciiName(k, key))
             return static_cast<int>(i);
     }
     return -1;

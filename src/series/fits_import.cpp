@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/ascii_name.h"
 #include "series/flux_magnitude.h"
 #include "series/obs_series.h"
 #include "series/time_system.h"
@@ -24,18 +25,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t kBlock = 2880;  // FITS files come in blocks of this many bytes
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool EndsWithFlux(std::string_view name) {
-    return name.size() >= 4 && SameName(name.substr(name.size() - 4), "FLUX");
+    return name.size() >= 4 && SameAsciiName(name.substr(name.size() - 4), "FLUX");
 }
 
 std::string StatusText(int status) {
@@ -106,7 +97,7 @@ std::vector<Column> Columns(fitsfile* f) {
 
 const Column* Find(const std::vector<Column>& columns, std::string_view name) {
     for (const Column& c : columns)
-        if (SameName(c.name, name))
+        if (SameAsciiName(c.name, name))
             return &c;
     return nullptr;
 }
@@ -326,7 +317,7 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
         return Failed(std::move(r), FitsFailure::NoReference);
     }
     if (const std::optional<std::string> unit = headers.Text("TIMEUNIT"))
-        if (!SameName(*unit, "d"))
+        if (!SameAsciiName(*unit, "d"))
             return Failed(std::move(r), FitsFailure::TimeUnit, *unit);
 
     for (const char* key : {"OBJECT", "TICID"})
@@ -336,7 +327,8 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
     // place keeps the document's system unknown rather than claiming one.
     const std::optional<std::string> scale = headers.Text("TIMESYS");
     const std::optional<std::string> place = headers.Text("TIMEREF");
-    if ((!scale || SameName(*scale, "TDB")) && (!place || SameName(*place, "SOLARSYSTEM")))
+    if ((!scale || SameAsciiName(*scale, "TDB")) &&
+        (!place || SameAsciiName(*place, "SOLARSYSTEM")))
         r.header.push_back(TimeSystemLine(TimeSystem::BjdTdb));
 
     std::vector<double> time, quality, flux;

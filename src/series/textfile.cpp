@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sched.h>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -26,6 +24,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -452,17 +451,6 @@ class SeriesReader {
     bool told_ = false;
 };
 
-// The cores this process may run on.
-int UsableCores() {
-#ifdef __linux__
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return CPU_COUNT(&allowed);
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 // How many threads ParallelFor runs for n items.
 size_t WorkersFor(size_t n, int threads) {
     return std::min(n, static_cast<size_t>(std::max(threads, 1)));
@@ -656,7 +644,7 @@ struct ChunkedRead {
 ChunkedRead ReadChunked(const TextSource& text, ObsSeries& series, UiServices& ui,
                         ReadOptions options) {
     ChunkedRead result;
-    const int threads = options.threads > 0 ? options.threads : UsableCores();
+    const int threads = options.threads > 0 ? options.threads : UsableThreads();
     const size_t size = text.Size();
     const size_t chunkBytes =
         options.chunkBytes > 0

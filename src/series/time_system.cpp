@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/ascii_name.h"
+
 namespace qel {
 namespace {
 
@@ -12,16 +14,6 @@ std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
         s.remove_suffix(1);
     return s;
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -46,12 +38,12 @@ std::optional<TimeSystem> TimeSystemOfLine(std::string_view line) {
         return std::nullopt;
     line = Trimmed(line.substr(1));
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !SameWord(Trimmed(line.substr(0, colon)), "TIME"))
+    if (colon == std::string_view::npos || !SameAsciiName(Trimmed(line.substr(0, colon)), "TIME"))
         return std::nullopt;
     const std::string_view name = Trimmed(line.substr(colon + 1));
     for (TimeSystem s :
          {TimeSystem::JdUtc, TimeSystem::HjdUtc, TimeSystem::BjdTdb, TimeSystem::Unknown})
-        if (SameWord(name, TimeSystemName(s)))
+        if (SameAsciiName(name, TimeSystemName(s)))
             return s;
     return std::nullopt;
 }
