@@ -1,4 +1,5 @@
 // qel-batch barycentric: UTC Julian dates of a light curve as heliocentric or barycentric ones.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -64,26 +65,30 @@ int Barycentric(const Args& args, Context& context) {
     }
     const TimeSystem target = to == 0 ? TimeSystem::HjdUtc : TimeSystem::BjdTdb;
     std::vector<ObsPoint> points(series.Points().begin(), series.Points().end());
-    // Each time asks for the Earth's place and orientation: about a minute for a million.
+    std::vector<double> times(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        times[i] = points[i].time;
+    // Each time asks for the Earth's place and orientation: seconds for millions.
     TerminalProgress progress;
-    progress.Begin("", "", static_cast<int>(points.size()));
-    int done = 0;
-    for (ObsPoint& p : points) {
-        if (progress.Step(done++))
-            break;
-        const BarycentricTime t = target == TimeSystem::HjdUtc
-                                      ? ToHeliocentric(p.time, ra, dec, site)
-                                      : ToBarycentric(p.time, ra, dec, site);
-        if (!t.Ok()) {
-            progress.End();  // the message on a line of its own
-            context.ui.Stop(BarycentricFailureMessage(t.failure, p.time));
-            return 1;
-        }
-        p.time = t.time;
-    }
-    progress.End();
-    if (progress.Interrupted())
+    constexpr int kSteps = 1000;
+    progress.Begin("", "", kSteps);
+    BarycentricBatchOptions conversion;
+    conversion.progress = [&](double done) {
+        return progress.Step(std::clamp(static_cast<int>(done * kSteps), 1, kSteps) - 1);
+    };
+    const BarycentricBatch converted = target == TimeSystem::HjdUtc
+                                           ? ToHeliocentric(times, ra, dec, site, times, conversion)
+                                           : ToBarycentric(times, ra, dec, site, times, conversion);
+    progress.End();  // a message on a line of its own
+    if (progress.Interrupted() || converted.stopped)
         return Interruption();
+    if (!converted.Ok()) {
+        context.ui.Stop(BarycentricFailureMessage(
+            converted.failure, points.empty() ? 0.0 : points[converted.index].time));
+        return 1;
+    }
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].time = times[i];
     // The header of the file, its time line now naming the new system.
     std::vector<std::string> header;
     for (const std::string& line : series.HeaderLines())

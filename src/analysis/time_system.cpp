@@ -4,9 +4,17 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace qel {
 namespace {
@@ -17,45 +25,68 @@ void Split(double jd, double& d1, double& d2) {
     d2 = jd - d1;
 }
 
-struct Place {
-    bool ok = false;
-    double tt1 = 0.0, tt2 = 0.0;    // TT
-    double tdb1 = 0.0, tdb2 = 0.0;  // TDB
-    double heliocentric[3] = {};    // the observer from the Sun's centre, au
-    double barycentric[3] = {};     // the observer from the barycentre, au
+// A UTC date and its TT, both in two parts; false for a date ERFA's scales refuse (1: a year
+// past the leap seconds ERFA knows is converted all the same).
+struct Instant {
+    double utc1 = 0.0, utc2 = 0.0;
+    double tt1 = 0.0, tt2 = 0.0;
 };
 
-Place Locate(double jdUtc, const Observatory& site) {
+bool ToInstant(double jdUtc, Instant& at) {
+    if (!std::isfinite(jdUtc))
+        return false;
+    double tai1, tai2;
+    Split(jdUtc, at.utc1, at.utc2);
+    return eraUtctai(at.utc1, at.utc2, &tai1, &tai2) >= 0 &&
+           eraTaitt(tai1, tai2, &at.tt1, &at.tt2) == 0;
+}
+
+// The observer on the Earth: its terrestrial place (metres), its distances from the Earth's axis
+// and its equatorial plane (km) and its east longitude (radians), as the TDB - TT series wants.
+struct Site {
+    bool ok = false;
+    double itrs[3] = {0.0, 0.0, 0.0};
+    double u = 0.0, v = 0.0, elong = 0.0;
+};
+
+Site SiteOf(const Observatory& observatory) {
+    Site site;
+    if (!observatory.geocentric &&
+        eraGd2gc(ERFA_WGS84, observatory.longitude * ERFA_DD2R, observatory.latitude * ERFA_DD2R,
+                 observatory.height, site.itrs) != 0)
+        return site;
+    site.u = std::hypot(site.itrs[0], site.itrs[1]) / 1000.0;
+    site.v = site.itrs[2] / 1000.0;
+    site.elong = observatory.longitude * ERFA_DD2R;
+    site.ok = true;
+    return site;
+}
+
+// UT1 taken as UTC, as a fraction of its day.
+double DayFraction(const Instant& at) {
+    return std::fmod(at.utc2 + 0.5, 1.0);
+}
+
+struct Place {
+    double dtdb = 0.0;            // TDB - TT, seconds
+    double heliocentric[3] = {};  // the observer from the Sun's centre, au
+    double barycentric[3] = {};   // the observer from the barycentre, au
+};
+
+// The observer's place at one date, each piece from ERFA: the reference of the batch conversion.
+Place Locate(const Instant& at, const Site& site) {
     Place place;
-    double utc1, utc2, tai1, tai2;
-    Split(jdUtc, utc1, utc2);
-    // 1: a year past the leap seconds ERFA knows, converted all the same.
-    if (eraUtctai(utc1, utc2, &tai1, &tai2) < 0 ||
-        eraTaitt(tai1, tai2, &place.tt1, &place.tt2) != 0)
-        return place;
-    double itrs[3] = {0.0, 0.0, 0.0};  // metres
-    if (!site.geocentric && eraGd2gc(ERFA_WGS84, site.longitude * ERFA_DD2R,
-                                     site.latitude * ERFA_DD2R, site.height, itrs) != 0)
-        return place;
-    // The observer's distances from the Earth's axis and its equatorial plane, km.
-    const double u = std::hypot(itrs[0], itrs[1]) / 1000.0;
-    const double v = itrs[2] / 1000.0;
-    const double ut = std::fmod(utc2 + 0.5, 1.0);  // UT1 taken as UTC, fraction of its day
-    const double dtdb = eraDtdb(place.tt1, place.tt2, ut, site.longitude * ERFA_DD2R, u, v);
-    place.tdb1 = place.tt1;
-    place.tdb2 = place.tt2 + dtdb / ERFA_DAYSEC;
+    place.dtdb = eraDtdb(at.tt1, at.tt2, DayFraction(at), site.elong, site.u, site.v);
     double pvh[2][3], pvb[2][3];
-    if (eraEpv00(place.tdb1, place.tdb2, pvh, pvb) < 0)
-        return place;
+    eraEpv00(at.tt1, at.tt2 + place.dtdb / ERFA_DAYSEC, pvh, pvb);
     double rc2t[3][3];
-    eraC2t06a(place.tt1, place.tt2, utc1, utc2, 0.0, 0.0, rc2t);
+    eraC2t06a(at.tt1, at.tt2, at.utc1, at.utc2, 0.0, 0.0, rc2t);
     double gcrs[3];
-    eraTrxp(rc2t, itrs, gcrs);
+    eraTrxp(rc2t, const_cast<double*>(site.itrs), gcrs);
     for (int i = 0; i < 3; ++i) {
         place.heliocentric[i] = pvh[0][i] + gcrs[i] / ERFA_DAU;
         place.barycentric[i] = pvb[0][i] + gcrs[i] / ERFA_DAU;
     }
-    place.ok = true;
     return place;
 }
 
@@ -72,34 +103,320 @@ bool SiteOk(const Observatory& site) {
                                std::fabs(site.height) < 1.0e5);
 }
 
+// The light time along the line of sight, seconds.
+double LightSeconds(const double observer[3], const double star[3]) {
+    return (observer[0] * star[0] + observer[1] * star[1] + observer[2] * star[2]) * ERFA_AULT;
+}
+
+// The converted date and the correction in seconds: the light reaches the Sun's centre earlier
+// by the observer's distance along the line of sight, and the time scale stays UTC; the
+// barycentre likewise, on the TDB scale.
+BarycentricTime HeliocentricDate(double jdUtc, double delay) {
+    return {BarycentricFailure::None, jdUtc + delay / ERFA_DAYSEC, delay};
+}
+
+BarycentricTime BarycentricDate(const Instant& at, double dtdb, double delay) {
+    const double tdb2 = at.tt2 + dtdb / ERFA_DAYSEC;
+    const double scales = ((at.tt1 - at.utc1) + (at.tt2 - at.utc2)) * ERFA_DAYSEC + dtdb;
+    return {BarycentricFailure::None, (at.tt1 + tdb2) + delay / ERFA_DAYSEC, scales + delay};
+}
+
+BarycentricTime Convert(double jdUtc, const double star[3], const Site& site, bool barycentric) {
+    Instant at;
+    if (!site.ok || !ToInstant(jdUtc, at))
+        return {BarycentricFailure::Date, 0.0, 0.0};
+    const Place place = Locate(at, site);
+    return barycentric ? BarycentricDate(at, place.dtdb, LightSeconds(place.barycentric, star))
+                       : HeliocentricDate(jdUtc, LightSeconds(place.heliocentric, star));
+}
+
+BarycentricTime ConvertOne(double jdUtc, double ra, double dec, const Observatory& observatory,
+                           bool barycentric) {
+    double star[3];
+    if (!Coordinates(ra, dec, star) || !SiteOk(observatory))
+        return {BarycentricFailure::Coordinates, 0.0, 0.0};
+    if (!std::isfinite(jdUtc))
+        return {BarycentricFailure::Date, 0.0, 0.0};
+    return Convert(jdUtc, star, SiteOf(observatory), barycentric);
+}
+
+// ---- Many dates ----
+
+// Days between the nodes of the slowly varying quantities. The Earth's monthly swing about the
+// Earth-Moon barycentre (15.6 ms of light time) is the fastest term that matters; a cubic over
+// half a day follows it to a few nanoseconds.
+constexpr double kStep = 0.5;
+
+// What one date needs of its neighbourhood, projected on the line of sight: the Earth's light
+// time (s) and its rate (s per day of TT), the TDB - TT difference as c + a cos(2 pi ut) +
+// b sin(2 pi ut) (s; the daily term is the observer's own), and the observer's place about the
+// Earth's centre as A cos(ERA) + B sin(ERA) + C (s), ERA the Earth rotation angle.
+struct Node {
+    double earth = 0.0, earthRate = 0.0;
+    double c = 0.0, a = 0.0, b = 0.0;
+    double siteA = 0.0, siteB = 0.0, siteC = 0.0;
+};
+
+Node MakeNode(double tt1, const double star[3], const Site& site, bool barycentric) {
+    Node node;
+    const double tt2 = 0.0;
+    // TDB - TT depends on the time of day through the observer's term only, and only as a
+    // sinusoid of the time of day: three times of day give its three coefficients.
+    const double d0 = eraDtdb(tt1, tt2, 0.0, site.elong, site.u, site.v);
+    const double d1 = eraDtdb(tt1, tt2, 0.25, site.elong, site.u, site.v);
+    const double d2 = eraDtdb(tt1, tt2, 0.5, site.elong, site.u, site.v);
+    node.c = 0.5 * (d0 + d2);
+    node.a = 0.5 * (d0 - d2);
+    node.b = d1 - node.c;
+    double pvh[2][3], pvb[2][3];
+    eraEpv00(tt1, tt2 + node.c / ERFA_DAYSEC, pvh, pvb);
+    const double(*pv)[3] = barycentric ? pvb : pvh;
+    node.earth = LightSeconds(pv[0], star);
+    node.earthRate = LightSeconds(pv[1], star);
+    // The star in the celestial intermediate frame and the observer in the terrestrial
+    // intermediate one: between them only the Earth's rotation about the third axis.
+    double rc2i[3][3], rpom[3][3], s[3], w[3];
+    eraC2i06a(tt1, tt2, rc2i);
+    eraRxp(rc2i, const_cast<double*>(star), s);
+    eraPom00(0.0, 0.0, eraSp00(tt1, tt2), rpom);
+    eraTrxp(rpom, const_cast<double*>(site.itrs), w);
+    const double scale = ERFA_AULT / ERFA_DAU;
+    node.siteA = (s[0] * w[0] + s[1] * w[1]) * scale;
+    node.siteB = (s[1] * w[0] - s[0] * w[1]) * scale;
+    node.siteC = s[2] * w[2] * scale;
+    return node;
+}
+
+int CoresAllowed() {
+#ifdef __linux__
+    // The cores this process may run on: a program confined by taskset, a container or a
+    // batch system would only slow itself down with one thread per core of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Runs body(begin, end) over [0, count) in chunks on up to `threads` threads, the calling one
+// among them. Between its chunks the calling thread reports base + weight * (share done) and
+// stops everyone when the progress function says so. False when stopped.
+class Chunks {
+  public:
+    Chunks(int threads, const std::function<bool(double)>& progress)
+        : threads_(threads), progress_(progress) {}
+
+    bool Run(size_t count, size_t chunk, double base, double weight,
+             const std::function<void(size_t, size_t)>& body) {
+        if (count == 0)
+            return !stopped_;
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> done{0};
+        std::atomic<bool> stop{false};
+        const auto work = [&](bool reporting) {
+            for (;;) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                const size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= count)
+                    return;
+                const size_t end = std::min(count, begin + chunk);
+                body(begin, end);
+                const size_t total = done.fetch_add(end - begin) + (end - begin);
+                if (reporting && progress_ &&
+                    progress_(base +
+                              weight * static_cast<double>(total) / static_cast<double>(count)))
+                    stop.store(true);
+            }
+        };
+        const size_t chunks = (count + chunk - 1) / chunk;
+        const int helpers =
+            static_cast<int>(std::min<size_t>(chunks, static_cast<size_t>(threads_))) - 1;
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<size_t>(std::max(helpers, 0)));
+        for (int t = 0; t < helpers; ++t)
+            pool.emplace_back(work, false);
+        work(true);
+        for (std::thread& thread : pool)
+            thread.join();
+        stopped_ = stopped_ || stop.load();
+        return !stopped_;
+    }
+
+  private:
+    int threads_;
+    const std::function<bool(double)>& progress_;
+    bool stopped_ = false;
+};
+
+BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double dec,
+                             const Observatory& observatory, std::span<double> out,
+                             const BarycentricBatchOptions& options, bool barycentric) {
+    BarycentricBatch result;
+    double star[3];
+    if (!Coordinates(ra, dec, star) || !SiteOk(observatory) || out.size() != jdUtc.size()) {
+        result.failure = BarycentricFailure::Coordinates;
+        return result;
+    }
+    const size_t n = jdUtc.size();
+    if (n == 0)
+        return result;
+    const Site site = SiteOf(observatory);
+    Chunks chunks(options.threads > 0 ? options.threads : CoresAllowed(), options.progress);
+    const auto write = [&](size_t i, const BarycentricTime& t) {
+        out[i] = options.seconds ? t.seconds : t.time;
+    };
+    // The first date refused, whichever thread met it.
+    std::atomic<size_t> firstRefused{n};
+    const auto refuse = [&](size_t i) {
+        size_t seen = firstRefused.load();
+        while (i < seen && !firstRefused.compare_exchange_weak(seen, i)) {
+        }
+    };
+    const auto finish = [&](bool completed) {
+        if (!completed) {
+            result.stopped = true;
+        } else if (firstRefused.load() < n) {
+            result.failure = BarycentricFailure::Date;
+            result.index = firstRefused.load();
+        }
+        return result;
+    };
+    const auto oneByOne = [&](double base) {
+        return finish(chunks.Run(n, 64, base, 1.0 - base, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const BarycentricTime t = Convert(jdUtc[i], star, site, barycentric);
+                if (!t.Ok())
+                    refuse(i);
+                else
+                    write(i, t);
+            }
+        }));
+    };
+
+    // The nodes lie on a grid of TT from a day before the first date; TT is within a minute
+    // of UTC over the years ERFA knows.
+    double first = INFINITY, last = -INFINITY;
+    for (double t : jdUtc)
+        if (std::isfinite(t)) {
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+    // The grid costs five bytes a node (marks and places in the table of nodes computed): a
+    // grid of thousands of years for a few dates is not worth it.
+    const double spanNodes = (last - first) / kStep + 8.0;
+    if (!site.ok || !(spanNodes < static_cast<double>(n) + double(1 << 22)))
+        return oneByOne(0.0);
+    const double origin = std::floor(first - 0.5) + 0.5 - 1.0;
+    const size_t nodeCount = static_cast<size_t>(spanNodes);
+    const auto position = [&](const Instant& at, size_t& k, double& f) {
+        const double x = ((at.tt1 - origin) + at.tt2) / kStep;
+        const double whole = std::floor(x);
+        k = static_cast<size_t>(whole);
+        f = x - whole;
+    };
+
+    // Which nodes the dates need: the four about each, for the cubics.
+    std::vector<std::atomic<unsigned char>> needed(nodeCount);
+    constexpr size_t kDateChunk = 16384;
+    if (!chunks.Run(n, kDateChunk, 0.0, 0.05, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                Instant at;
+                if (!ToInstant(jdUtc[i], at)) {
+                    refuse(i);
+                    continue;
+                }
+                size_t k;
+                double f;
+                position(at, k, f);
+                for (size_t j = k - 1; j <= k + 2; ++j)
+                    needed[j].store(1, std::memory_order_relaxed);
+            }
+        }))
+        return finish(false);
+    if (firstRefused.load() < n)
+        return finish(true);
+    std::vector<uint32_t> slot(nodeCount, 0);
+    std::vector<size_t> wanted;
+    for (size_t j = 0; j < nodeCount && wanted.size() < n; ++j)
+        if (needed[j].load(std::memory_order_relaxed)) {
+            slot[j] = static_cast<uint32_t>(wanted.size());
+            wanted.push_back(j);
+        }
+    std::vector<std::atomic<unsigned char>>().swap(needed);
+    // A node costs about as much as converting one date in full.
+    if (wanted.size() >= n || n > UINT32_MAX)
+        return oneByOne(0.05);
+
+    std::vector<Node> nodes(wanted.size());
+    if (!chunks.Run(wanted.size(), 8, 0.05, 0.8, [&](size_t begin, size_t end) {
+            for (size_t w = begin; w < end; ++w)
+                nodes[w] = MakeNode(origin + static_cast<double>(wanted[w]) * kStep, star, site,
+                                    barycentric);
+        }))
+        return finish(false);
+
+    return finish(chunks.Run(n, kDateChunk, 0.85, 0.15, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            Instant at;
+            ToInstant(jdUtc[i], at);  // refused dates ended the work above
+            size_t k;
+            double f;
+            position(at, k, f);
+            const Node& n0 = nodes[slot[k - 1]];
+            const Node& n1 = nodes[slot[k]];
+            const Node& n2 = nodes[slot[k + 1]];
+            const Node& n3 = nodes[slot[k + 2]];
+            // The Earth by the cubic through its light time and rate at the two nodes about
+            // the date; the rest by the cubic through four nodes.
+            const double f2 = f * f, f3 = f2 * f;
+            const double earth = (2.0 * f3 - 3.0 * f2 + 1.0) * n1.earth +
+                                 (f3 - 2.0 * f2 + f) * kStep * n1.earthRate +
+                                 (3.0 * f2 - 2.0 * f3) * n2.earth +
+                                 (f3 - f2) * kStep * n2.earthRate;
+            const double l0 = -f * (f - 1.0) * (f - 2.0) / 6.0;
+            const double l1 = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
+            const double l2 = -(f + 1.0) * f * (f - 2.0) / 2.0;
+            const double l3 = (f + 1.0) * f * (f - 1.0) / 6.0;
+            const auto cubic = [&](double Node::*q) {
+                return l0 * n0.*q + l1 * n1.*q + l2 * n2.*q + l3 * n3.*q;
+            };
+            const double era = eraEra00(at.utc1, at.utc2);
+            const double delay = earth + cubic(&Node::siteA) * std::cos(era) +
+                                 cubic(&Node::siteB) * std::sin(era) + cubic(&Node::siteC);
+            if (barycentric) {
+                const double day = 2.0 * ERFA_DPI * DayFraction(at);
+                const double dtdb = cubic(&Node::c) + cubic(&Node::a) * std::cos(day) +
+                                    cubic(&Node::b) * std::sin(day);
+                write(i, BarycentricDate(at, dtdb, delay));
+            } else {
+                write(i, HeliocentricDate(jdUtc[i], delay));
+            }
+        }
+    }));
+}
+
 }  // namespace
 
 BarycentricTime ToHeliocentric(double jdUtc, double ra, double dec, const Observatory& site) {
-    double star[3];
-    if (!Coordinates(ra, dec, star) || !SiteOk(site))
-        return {BarycentricFailure::Coordinates, 0.0};
-    if (!std::isfinite(jdUtc))
-        return {BarycentricFailure::Date, 0.0};
-    const Place place = Locate(jdUtc, site);
-    if (!place.ok)
-        return {BarycentricFailure::Date, 0.0};
-    // The light reaches the Sun's centre earlier by the observer's distance along the line
-    // of sight; the time scale stays UTC.
-    double heliocentric[3] = {place.heliocentric[0], place.heliocentric[1], place.heliocentric[2]};
-    return {BarycentricFailure::None, jdUtc + eraPdp(heliocentric, star) * ERFA_AULT / ERFA_DAYSEC};
+    return ConvertOne(jdUtc, ra, dec, site, false);
 }
 
 BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observatory& site) {
-    double star[3];
-    if (!Coordinates(ra, dec, star) || !SiteOk(site))
-        return {BarycentricFailure::Coordinates, 0.0};
-    if (!std::isfinite(jdUtc))
-        return {BarycentricFailure::Date, 0.0};
-    Place place = Locate(jdUtc, site);
-    if (!place.ok)
-        return {BarycentricFailure::Date, 0.0};
-    const double delay = eraPdp(place.barycentric, star) * ERFA_AULT / ERFA_DAYSEC;
-    return {BarycentricFailure::None, (place.tdb1 + place.tdb2) + delay};
+    return ConvertOne(jdUtc, ra, dec, site, true);
+}
+
+BarycentricBatch ToHeliocentric(std::span<const double> jdUtc, double ra, double dec,
+                                const Observatory& site, std::span<double> out,
+                                const BarycentricBatchOptions& options) {
+    return ConvertMany(jdUtc, ra, dec, site, out, options, false);
+}
+
+BarycentricBatch ToBarycentric(std::span<const double> jdUtc, double ra, double dec,
+                               const Observatory& site, std::span<double> out,
+                               const BarycentricBatchOptions& options) {
+    return ConvertMany(jdUtc, ra, dec, site, out, options, true);
 }
 
 namespace {

@@ -2,7 +2,10 @@
 // for a star and an observatory.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "series/time_system.h"
@@ -23,6 +26,9 @@ enum class BarycentricFailure { None, Coordinates, Date };
 struct BarycentricTime {
     BarycentricFailure failure = BarycentricFailure::None;
     double time = 0.0;
+    // The correction in seconds (time minus the UTC date) at full precision: a date near
+    // 2.45e6 is held to 40 µs only.
+    double seconds = 0.0;
     bool Ok() const { return failure == BarycentricFailure::None; }
 };
 
@@ -33,6 +39,39 @@ struct BarycentricTime {
 // Earth's rotation with UT1 taken as UTC and no polar motion: well under a millisecond).
 BarycentricTime ToHeliocentric(double jdUtc, double ra, double dec, const Observatory& site);
 BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observatory& site);
+
+// Many dates at once. The work is shared among threads, and what varies slowly with time (the
+// Earth's place, the time-scale difference TDB - TT apart from its daily term, and the
+// orientation of the Earth's axis) is computed every half day and interpolated, with the Earth's
+// rotation and the leap seconds taken at each date: within 2 ns of the functions above over
+// 2000-2030 (measured), far below what a date holds. Few dates, or dates scattered far apart,
+// are converted one by one with the functions above. The results never depend on the number of
+// threads.
+struct BarycentricBatchOptions {
+    int threads = 0;  // 0: one for each core this process may run on
+    // out receives each correction in seconds (the converted date minus the UTC one) instead of
+    // the converted date.
+    bool seconds = false;
+    // Called now and then on the calling thread with the share done (0 to 1); true stops the
+    // work.
+    std::function<bool(double)> progress;
+};
+
+struct BarycentricBatch {
+    BarycentricFailure failure = BarycentricFailure::None;
+    size_t index = 0;      // the first date refused
+    bool stopped = false;  // the progress function asked to stop
+    bool Ok() const { return failure == BarycentricFailure::None && !stopped; }
+};
+
+// Converts jdUtc into out (of the same size; out may be jdUtc itself). On a failure or a stop
+// out holds nothing of use.
+BarycentricBatch ToHeliocentric(std::span<const double> jdUtc, double ra, double dec,
+                                const Observatory& site, std::span<double> out,
+                                const BarycentricBatchOptions& options = {});
+BarycentricBatch ToBarycentric(std::span<const double> jdUtc, double ra, double dec,
+                               const Observatory& site, std::span<double> out,
+                               const BarycentricBatchOptions& options = {});
 
 // A star's coordinates as the user writes them, in degrees: a decimal number of degrees, or
 // sexagesimal fields "a:b:c" (or "a b c"; one to three fields, the last may have decimals),

@@ -245,28 +245,38 @@ void CQelApp::OnBarycentric(CQelDoc& document) {
     if (Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
     const BarycentricValues& v = dialog.Values();
+
+    const std::span<const ObsPoint> observations = std::as_const(document).Series().Points();
+    std::vector<double> times(observations.size());
+    for (size_t i = 0; i < observations.size(); ++i)
+        times[i] = observations[i].time;
+    // A Cancel keeps nothing: no window, no settings.
+    const std::optional<BarycentricBatch> converted = RunForResult(
+        Ui(), nullptr, {"Corrección Baricéntrica", "Convirtiendo los tiempos"},
+        [&](WorkProgress& progress) {
+            BarycentricBatchOptions options;
+            options.progress = [&progress](double done) {
+                progress.Fraction(done);
+                return progress.Cancelled();
+            };
+            return v.target == TimeSystem::HjdUtc
+                       ? ToHeliocentric(times, v.raDegrees, v.decDegrees, v.Site(), times, options)
+                       : ToBarycentric(times, v.raDegrees, v.decDegrees, v.Site(), times, options);
+        });
+    if (!converted || converted->stopped)
+        return;
     // Confirmed values are on disk at once, as every command that stores some does.
     StoreBarycentricValues(profile_, v);
     SaveSettingsNow();
-
-    const std::span<const ObsPoint> observations = std::as_const(document).Series().Points();
-    std::vector<GraphPoint> corrected;
-    {
-        WaitCursor wait(Ui());
-        corrected.reserve(observations.size());
-        for (const ObsPoint& p : observations) {
-            const BarycentricTime t =
-                v.target == TimeSystem::HjdUtc
-                    ? ToHeliocentric(p.time, v.raDegrees, v.decDegrees, v.Site())
-                    : ToBarycentric(p.time, v.raDegrees, v.decDegrees, v.Site());
-            if (!t.Ok()) {
-                corrected.clear();
-                Ui().Stop(BarycentricFailureMessage(t.failure, p.time));
-                return;
-            }
-            corrected.push_back(GraphPoint{nullptr, 0, t.time, p.magnitude});
-        }
+    if (!converted->Ok()) {
+        Ui().Stop(BarycentricFailureMessage(
+            converted->failure, observations.empty() ? 0.0 : observations[converted->index].time));
+        return;
     }
+    std::vector<GraphPoint> corrected;
+    corrected.reserve(observations.size());
+    for (size_t i = 0; i < observations.size(); ++i)
+        corrected.push_back(GraphPoint{nullptr, 0, times[i], observations[i].magnitude});
     if (corrected.empty()) {
         Ui().Inform(kNoResultMessage);
         return;

@@ -1,6 +1,11 @@
 // Time systems of light curves and the heliocentric and barycentric corrections.
 #include "analysis/time_system.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,112 @@ TEST(Barycentric, RefusesWhatIsNoPlaceOrDate) {
               BarycentricFailure::Coordinates);
     EXPECT_EQ(ToBarycentric(std::nan(""), 10.0, 0.0, earth).failure, BarycentricFailure::Date);
     EXPECT_EQ(ToBarycentric(-1.0e9, 10.0, 0.0, earth).failure, BarycentricFailure::Date);
+}
+
+// Dates in clusters of ten days, one every two and a half years from 2000 to 2030, with the
+// days about the leap second that ended 2016 and a few dates on the stroke of midnight UTC.
+std::vector<double> ClusteredDates() {
+    std::mt19937_64 random(18);
+    std::uniform_real_distribution<double> within(0.0, 10.0);
+    std::vector<double> dates;
+    for (int cluster = 0; cluster < 12; ++cluster)
+        for (int i = 0; i < 120; ++i)
+            dates.push_back(2451545.0 + cluster * 913.0 + within(random));
+    for (double d : {-1.0e-6, -1.0e-9, 0.0, 1.0e-9, 0.3, -0.7})
+        dates.push_back(2457754.5 + d);  // 2017-01-01 0h UTC, just after the leap second
+    return dates;
+}
+
+// Interpolated between nodes, the conversion of many dates follows the one of each date to a
+// few nanoseconds, for the Earth's centre and sites north and south, stars high and low.
+TEST(BarycentricBatch, FollowsTheDateByDateConversion) {
+    const std::vector<double> dates = ClusteredDates();
+    struct Star {
+        double ra, dec;
+    };
+    const double ns = 1.0e-9;
+    for (const Observatory& site : {Observatory{}, Observatory{false, -17.8792, 28.7606, 2326.0},
+                                    Observatory{false, -70.4042, -24.6272, 2635.0}})
+        for (Star star : {Star{337.29277, 58.41520}, Star{101.28716, -16.71612}})
+            for (bool barycentric : {false, true}) {
+                std::vector<double> seconds(dates.size()), times(dates.size());
+                BarycentricBatchOptions options;
+                options.seconds = true;
+                const auto convert = [&](std::span<double> out, const BarycentricBatchOptions& o) {
+                    return barycentric ? ToBarycentric(dates, star.ra, star.dec, site, out, o)
+                                       : ToHeliocentric(dates, star.ra, star.dec, site, out, o);
+                };
+                ASSERT_TRUE(convert(seconds, options).Ok());
+                ASSERT_TRUE(convert(times, {}).Ok());
+                double worst = 0.0;
+                for (size_t i = 0; i < dates.size(); ++i) {
+                    const BarycentricTime one =
+                        barycentric ? ToBarycentric(dates[i], star.ra, star.dec, site)
+                                    : ToHeliocentric(dates[i], star.ra, star.dec, site);
+                    ASSERT_TRUE(one.Ok());
+                    worst = std::max(worst, std::fabs(seconds[i] - one.seconds));
+                    // The date itself rounds the same but for its last bit.
+                    EXPECT_LE(std::fabs(times[i] - one.time), 5.0e-10) << dates[i];
+                }
+                EXPECT_LE(worst, 30 * ns) << site.latitude << " " << star.dec << " " << barycentric;
+            }
+}
+
+TEST(BarycentricBatch, TheSameWhateverTheThreads) {
+    const std::vector<double> dates = ClusteredDates();
+    const Observatory laPalma{false, -17.8792, 28.7606, 2326.0};
+    std::vector<double> alone(dates.size());
+    BarycentricBatchOptions options;
+    options.threads = 1;
+    ASSERT_TRUE(ToBarycentric(dates, 337.29277, 58.41520, laPalma, alone, options).Ok());
+    for (int threads : {3, 8}) {
+        std::vector<double> shared(dates.size());
+        options.threads = threads;
+        ASSERT_TRUE(ToBarycentric(dates, 337.29277, 58.41520, laPalma, shared, options).Ok());
+        EXPECT_EQ(std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(double)), 0)
+            << threads;
+    }
+    // Converted in place, the same again.
+    std::vector<double> inPlace = dates;
+    ASSERT_TRUE(ToBarycentric(inPlace, 337.29277, 58.41520, laPalma, inPlace).Ok());
+    EXPECT_EQ(std::memcmp(alone.data(), inPlace.data(), alone.size() * sizeof(double)), 0);
+}
+
+// The first date refused is named whichever thread meets it; a stop asked for is a stop; a few
+// dates far apart are converted one by one, exactly as each alone.
+TEST(BarycentricBatch, RefusalsStopsAndFewDates) {
+    std::vector<double> dates = ClusteredDates();
+    const Observatory earth;
+    std::vector<double> out(dates.size());
+    dates[1300] = -1.0e9;
+    dates[700] = std::nan("");
+    BarycentricBatchOptions options;
+    options.threads = 4;
+    BarycentricBatch r = ToHeliocentric(dates, 10.0, 20.0, earth, out, options);
+    EXPECT_EQ(r.failure, BarycentricFailure::Date);
+    EXPECT_EQ(r.index, 700u);
+    EXPECT_EQ(ToBarycentric(dates, 10.0, 95.0, earth, out).failure,
+              BarycentricFailure::Coordinates);
+    EXPECT_EQ(ToBarycentric(dates, 10.0, 20.0, earth, std::span<double>(out).first(3)).failure,
+              BarycentricFailure::Coordinates);
+
+    dates = ClusteredDates();
+    int calls = 0;
+    options.progress = [&](double done) {
+        EXPECT_GE(done, 0.0);
+        EXPECT_LE(done, 1.0);
+        return ++calls == 1;
+    };
+    r = ToBarycentric(dates, 10.0, 20.0, earth, out, options);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.Ok());
+
+    const std::vector<double> few = {2451545.0, 2455000.25, 2462000.75};
+    std::vector<double> some(few.size());
+    EXPECT_TRUE(ToBarycentric({}, 10.0, 20.0, earth, {}).Ok());
+    ASSERT_TRUE(ToBarycentric(few, 10.0, 20.0, earth, some).Ok());
+    for (size_t i = 0; i < few.size(); ++i)
+        EXPECT_EQ(some[i], ToBarycentric(few[i], 10.0, 20.0, earth).time);
 }
 
 // Coordinates as typed: degrees, or hours and degrees in fields; anything else, or out of its

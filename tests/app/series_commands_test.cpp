@@ -589,6 +589,30 @@ TEST_F(SeriesCommandsTest, BarycentricCorrectionRefusesCorrectedTimesAndChecksIt
         EXPECT_EQ(
             ActiveDoc()->Series().Points()[i].time,
             ToHeliocentric(std::as_const(*jd).Series().Points()[i].time, 10.5, -5.5, earth).time);
+
+    // The conversion runs behind the progress dialog: Cancel there keeps nothing, not even the
+    // values of the dialog.
+    Open("again.djm", "# TIME: JD_UTC\n2451545.0 10\n2460000.5 11\n");
+    ui.messages.clear();
+    const std::string profile = ProfileText();
+    const int windows = Frame().ChildCount();
+    ui.progressDelay = std::chrono::milliseconds(0);
+    QString caption;
+    ui.progressSteps.push_back([&](QDialog& d) {
+        caption = d.windowTitle();
+        d.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        return true;
+    });
+    ui.dialogSteps.push_back([](QDialog& d) {
+        Edit(d, "1230")->setText(QStringLiteral("200"));
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kBarycentric));
+    EXPECT_EQ(caption, QStringLiteral("Corrección Baricéntrica"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Frame().ChildCount(), windows);
+    EXPECT_EQ(ProfileText(), profile);
+    EXPECT_TRUE(Frame().isEnabled());
 }
 
 // The conditional mean asks too, over the curves of every pair, before it sorts any of them;
