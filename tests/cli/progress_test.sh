@@ -37,7 +37,9 @@ interrupt() {
 interrupt search "$data/betapic_brite_R.djm" --method 0 --from 0.01 --to 1 --points 200000
 interrupt significance "$data/betapic_brite_R.djm" --method 1 --from 0.01 --to 1 --points 2000 \
     --permutations 1000
-interrupt barycentric "$data/betapic_brite_R.djm" --ra 86.82 --dec -51.07 --geocentric --to bjd \
+# Dates days apart over millennia: each converted on its own, seconds of work.
+awk 'BEGIN { for (i = 0; i < 200000; ++i) printf "%.5f 10.0\n", 2451545 + 5 * i }' >"$work/sparse.djm"
+interrupt barycentric "$work/sparse.djm" --ra 86.82 --dec -51.07 --geocentric --to bjd \
     -o "$work/bjd.djm"
 [ ! -e "$work/bjd.djm" ] || fail "an interrupted barycentric left its -o file"
 
