@@ -12,9 +12,7 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -187,18 +185,6 @@ Node MakeNode(double tt1, const double star[3], const Site& site, bool barycentr
     return node;
 }
 
-int CoresAllowed() {
-#ifdef __linux__
-    // The cores this process may run on: a program confined by taskset, a container or a
-    // batch system would only slow itself down with one thread per core of the machine.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return CPU_COUNT(&allowed);
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 // Runs body(begin, end) over [0, count) in chunks on up to `threads` threads, the calling one
 // among them. Between its chunks the calling thread reports base + weight * (share done) and
 // stops everyone when the progress function says so. False when stopped.
@@ -263,7 +249,7 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
     if (n == 0)
         return result;
     const Site site = SiteOf(observatory);
-    Chunks chunks(options.threads > 0 ? options.threads : CoresAllowed(), options.progress);
+    Chunks chunks(options.threads > 0 ? options.threads : UsableThreads(), options.progress);
     const auto write = [&](size_t i, const BarycentricTime& t) {
         out[i] = options.seconds ? t.seconds : t.time;
     };
