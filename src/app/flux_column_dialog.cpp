@@ -4,8 +4,9 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "platform/qt/data_exchange.h"
 
 namespace qel {
 
@@ -37,20 +38,15 @@ FluxColumnDialog::FluxColumnDialog(const QString& fileName,
     auto* label =
         new QLabel(QStringLiteral("%1 tiene varias columnas de flujo; se convierten en magnitudes. "
                                   "&Columna:")
-                       .arg(fileName),
+                       .arg(EscapeMnemonics(fileName)),
                    this);
     label->setWordWrap(true);
     label->setBuddy(list_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(list_);
-    layout->addWidget(buttons);
+    layout->addWidget(MakeOkCancelButtons(*this));
 }
 
 std::string FluxColumnDialog::Column() const {

@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/qt/data_exchange.h"
 #include "series/table_import.h"
 
 namespace qel {
@@ -24,15 +24,6 @@ namespace {
 
 constexpr int kPreviewLines = 20;
 constexpr int kMaxColumn = 9999;
-
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    return buttons;
-}
 
 // The delimiters in the order of the list, "automático" first.
 constexpr char kDelimiters[] = {0, ',', '\t', ';', ' '};
@@ -87,14 +78,15 @@ BandDialog::BandDialog(const QString& fileName,
             most = static_cast<int>(i);
     }
     list_->setCurrentRow(selected >= 0 ? selected : most);
-    auto* label = new QLabel(
-        QStringLiteral("%1 tiene observaciones en varias bandas. &Banda:").arg(fileName), this);
+    auto* label = new QLabel(QStringLiteral("%1 tiene observaciones en varias bandas. &Banda:")
+                                 .arg(EscapeMnemonics(fileName)),
+                             this);
     label->setWordWrap(true);
     label->setBuddy(list_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(list_);
-    layout->addWidget(OkCancel(*this));
+    layout->addWidget(MakeOkCancelButtons(*this));
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
@@ -121,7 +113,8 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
     preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     preview_->setPlainText(PreviewLines(head, kPreviewLines));
-    auto* previewLabel = new QLabel(QStringLiteral("&Primeras líneas de %1:").arg(fileName), this);
+    auto* previewLabel =
+        new QLabel(QStringLiteral("&Primeras líneas de %1:").arg(EscapeMnemonics(fileName)), this);
     previewLabel->setBuddy(preview_);
 
     timeColumn_->setObjectName(QStringLiteral("timeColumn"));
@@ -173,7 +166,7 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     layout->addWidget(preview_, 1);
     layout->addLayout(form);
     layout->addWidget(check_);
-    layout->addWidget(OkCancel(*this));
+    layout->addWidget(MakeOkCancelButtons(*this));
     resize(560, 480);
 
     for (QSpinBox* box : {timeColumn_, valueColumn_, headerLines_})

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -193,6 +194,31 @@ TEST_F(ShellTest, ATableOpensWithTheColumnsChosenAndOffersThemNextTime) {
     for (const char* key : {"csv.ColumnaTiempo=1\n", "csv.ColumnaValor=2\n", "csv.Flujo=1\n",
                             "csv.Separador=puntoycoma\n", "csv.LineasCabecera=1\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key << text;
+}
+
+// A "&" in the file's name is shown as itself and leaves the label's own shortcut letter alone.
+TEST_F(ShellTest, AnAmpersandInTheFileNameKeepsTheLabelsShortcut) {
+    Start();
+    const struct {
+        const char* name;
+        const std::string& text;
+        int key;
+    } cases[] = {{"R&D.csv", kTwoBands, Qt::Key_B}, {"R&D.txt", kSurvey, Qt::Key_P}};
+    for (const auto& c : cases) {
+        ui.dialogSteps.push_back([&](QDialog& d) {
+            const QList<QLabel*> labels = d.findChildren<QLabel*>();
+            const auto named = std::find_if(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->text().contains(QStringLiteral("R&&D"));
+            });
+            ASSERT_NE(named, labels.end()) << c.name;
+            EXPECT_NE((*named)->buddy(), nullptr);
+            EXPECT_EQ(QKeySequence::mnemonic((*named)->text()), QKeySequence(Qt::ALT | c.key))
+                << c.name;
+            d.reject();
+        });
+        EXPECT_EQ(app->OpenDocumentFile(Data(c.name, c.text)), nullptr);
+    }
+    EXPECT_EQ(ui.dialogsShown.size(), 2u);
 }
 
 TEST_F(ShellTest, CancelOrAFileWithoutObservationsOpensNothing) {

@@ -32,6 +32,10 @@ std::string ShowFieldFloat(float value);    // "%.6g"
 // find them) and wired to accept and reject.
 QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog);
 
+// Text such as a file name shown whole inside a label that has its own shortcut letter: an "&"
+// of the name would otherwise take the shortcut and vanish from the text.
+QString EscapeMnemonics(QString text);
+
 // One exchange in one direction. After the first refusal the remaining fields are skipped, so
 // the user sees one message for one field.
 class DataExchange {
