@@ -140,37 +140,52 @@ BarycentricTime ConvertOne(double jdUtc, double ra, double dec, const Observator
 
 // ---- Many dates ----
 
-// Days between the nodes of the slowly varying quantities. The Earth's monthly swing about the
-// Earth-Moon barycentre (15.6 ms of light time) is the fastest term that matters; a cubic over
-// half a day follows it to a few nanoseconds.
+// Days between the nodes of the quantities that vary within days. The Earth's monthly swing
+// about the Earth-Moon barycentre (15.6 ms of light time) is the fastest term that matters; a
+// cubic over half a day follows it to a few tens of nanoseconds.
 constexpr double kStep = 0.5;
+// Every so many of those, the nodes of what varies over weeks and more: the observer's daily
+// terms of TDB - TT and the orientation of the Earth's axis (its nutation's shortest term of
+// weight is fortnightly).
+constexpr size_t kSlowEvery = 8;
 
 // What one date needs of its neighbourhood, projected on the line of sight: the Earth's light
-// time (s) and its rate (s per day of TT), the TDB - TT difference as c + a cos(2 pi ut) +
-// b sin(2 pi ut) (s; the daily term is the observer's own), and the observer's place about the
-// Earth's centre as A cos(ERA) + B sin(ERA) + C (s), ERA the Earth rotation angle.
-struct Node {
-    double earth = 0.0, earthRate = 0.0;
+// time (s) and its rate (s per day of TT), and TDB - TT at the Earth's centre (s).
+struct FastNode {
+    double earth = 0.0, earthRate = 0.0, dtdb = 0.0;
+};
+
+// The rest of TDB - TT, the observer's, as c + a cos(2 pi ut) + b sin(2 pi ut) (s), and the
+// observer's place about the Earth's centre as A cos(ERA) + B sin(ERA) + C (s), ERA the Earth
+// rotation angle.
+struct SlowNode {
     double c = 0.0, a = 0.0, b = 0.0;
     double siteA = 0.0, siteB = 0.0, siteC = 0.0;
 };
 
-Node MakeNode(double tt1, const double star[3], const Site& site, bool barycentric) {
-    Node node;
-    const double tt2 = 0.0;
-    // TDB - TT depends on the time of day through the observer's term only, and only as a
-    // sinusoid of the time of day: three times of day give its three coefficients.
-    const double d0 = eraDtdb(tt1, tt2, 0.0, site.elong, site.u, site.v);
-    const double d1 = eraDtdb(tt1, tt2, 0.25, site.elong, site.u, site.v);
-    const double d2 = eraDtdb(tt1, tt2, 0.5, site.elong, site.u, site.v);
-    node.c = 0.5 * (d0 + d2);
-    node.a = 0.5 * (d0 - d2);
-    node.b = d1 - node.c;
+FastNode MakeFastNode(double tt1, const double star[3], bool barycentric) {
+    FastNode node;
+    node.dtdb = eraDtdb(tt1, 0.0, 0.0, 0.0, 0.0, 0.0);
     double pvh[2][3], pvb[2][3];
-    eraEpv00(tt1, tt2 + node.c / ERFA_DAYSEC, pvh, pvb);
+    eraEpv00(tt1, node.dtdb / ERFA_DAYSEC, pvh, pvb);
     const double(*pv)[3] = barycentric ? pvb : pvh;
     node.earth = LightSeconds(pv[0], star);
     node.earthRate = LightSeconds(pv[1], star);
+    return node;
+}
+
+SlowNode MakeSlowNode(double tt1, const double star[3], const Site& site) {
+    SlowNode node;
+    const double tt2 = 0.0;
+    // TDB - TT depends on the time of day through the observer's term only, and only as a
+    // sinusoid of the time of day: three times of day give its three coefficients.
+    const double centre = eraDtdb(tt1, tt2, 0.0, 0.0, 0.0, 0.0);
+    const double d0 = eraDtdb(tt1, tt2, 0.0, site.elong, site.u, site.v);
+    const double d1 = eraDtdb(tt1, tt2, 0.25, site.elong, site.u, site.v);
+    const double d2 = eraDtdb(tt1, tt2, 0.5, site.elong, site.u, site.v);
+    node.c = 0.5 * (d0 + d2) - centre;
+    node.a = 0.5 * (d0 - d2);
+    node.b = d1 - 0.5 * (d0 + d2);
     // The star in the celestial intermediate frame and the observer in the terrestrial
     // intermediate one: between them only the Earth's rotation about the third axis.
     double rc2i[3][3], rpom[3][3], s[3], w[3];
@@ -184,6 +199,42 @@ Node MakeNode(double tt1, const double star[3], const Site& site, bool barycentr
     node.siteC = s[2] * w[2] * scale;
     return node;
 }
+
+// The nodes of one grid the dates need, computed once each: marks from the dates (from any
+// thread), then the list of the marked and each one's place in it.
+struct Grid {
+    explicit Grid(size_t count) : marks(count) {}
+    void Mark(size_t k) {
+        for (size_t j = k - 1; j <= k + 2; ++j)
+            marks[j].store(1, std::memory_order_relaxed);
+    }
+    void List() {
+        slot.assign(marks.size(), 0);
+        for (size_t j = 0; j < marks.size(); ++j)
+            if (marks[j].load(std::memory_order_relaxed)) {
+                slot[j] = static_cast<uint32_t>(wanted.size());
+                wanted.push_back(j);
+            }
+        std::vector<std::atomic<unsigned char>>().swap(marks);
+    }
+    std::vector<std::atomic<unsigned char>> marks;
+    std::vector<uint32_t> slot;
+    std::vector<size_t> wanted;
+};
+
+// The weights of the cubic through four equally spaced nodes, at f from the second.
+struct Cubic {
+    explicit Cubic(double f)
+        : l0(-f * (f - 1.0) * (f - 2.0) / 6.0),
+          l1((f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0),
+          l2(-(f + 1.0) * f * (f - 2.0) / 2.0),
+          l3((f + 1.0) * f * (f - 1.0) / 6.0) {}
+    template <typename Node>
+    double operator()(const Node* const n[4], double Node::*q) const {
+        return l0 * n[0]->*q + l1 * n[1]->*q + l2 * n[2]->*q + l3 * n[3]->*q;
+    }
+    double l0, l1, l2, l3;
+};
 
 // Runs body(begin, end) over [0, count) in chunks on up to `threads` threads, the calling one
 // among them. Between its chunks the calling thread reports base + weight * (share done) and
@@ -281,8 +332,8 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
         }));
     };
 
-    // The nodes lie on a grid of TT from a day before the first date; TT is within a minute
-    // of UTC over the years ERFA knows.
+    // The nodes lie on a grid of TT from eight days before the first date; TT is within a
+    // minute of UTC over the years ERFA knows.
     double first = INFINITY, last = -INFINITY;
     for (double t : jdUtc)
         if (std::isfinite(t)) {
@@ -291,20 +342,26 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
         }
     // The grid costs five bytes a node (marks and places in the table of nodes computed): a
     // grid of thousands of years for a few dates is not worth it.
-    const double spanNodes = (last - first) / kStep + 8.0;
-    if (!site.ok || !(spanNodes < static_cast<double>(n) + double(1 << 22)))
+    const double spanNodes = (last - first) / kStep + 24.0;
+    if (!site.ok || !(spanNodes < static_cast<double>(n) + double(1 << 22)) || n > UINT32_MAX)
         return oneByOne(0.0);
-    const double origin = std::floor(first - 0.5) + 0.5 - 1.0;
-    const size_t nodeCount = static_cast<size_t>(spanNodes);
-    const auto position = [&](const Instant& at, size_t& k, double& f) {
+    const double origin = std::floor(first - 0.5) + 0.5 - 8.0;
+    const size_t fastCount = static_cast<size_t>(spanNodes);
+    Grid fast(fastCount);
+    Grid slow(fastCount / kSlowEvery + 4);
+    // Where a date falls: the node before it on either grid, and how far past it.
+    struct Position {
+        size_t k, slowK;
+        double f, slowF;
+    };
+    const auto position = [&](const Instant& at) {
         const double x = ((at.tt1 - origin) + at.tt2) / kStep;
-        const double whole = std::floor(x);
-        k = static_cast<size_t>(whole);
-        f = x - whole;
+        const double xSlow = x / static_cast<double>(kSlowEvery);
+        const double whole = std::floor(x), slowWhole = std::floor(xSlow);
+        return Position{static_cast<size_t>(whole), static_cast<size_t>(slowWhole), x - whole,
+                        xSlow - slowWhole};
     };
 
-    // Which nodes the dates need: the four about each, for the cubics.
-    std::vector<std::atomic<unsigned char>> needed(nodeCount);
     constexpr size_t kDateChunk = 16384;
     if (!chunks.Run(n, kDateChunk, 0.0, 0.05, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
@@ -313,33 +370,34 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
                     refuse(i);
                     continue;
                 }
-                size_t k;
-                double f;
-                position(at, k, f);
-                for (size_t j = k - 1; j <= k + 2; ++j)
-                    needed[j].store(1, std::memory_order_relaxed);
+                const Position p = position(at);
+                fast.Mark(p.k);
+                slow.Mark(p.slowK);
             }
         }))
         return finish(false);
     if (firstRefused.load() < n)
         return finish(true);
-    std::vector<uint32_t> slot(nodeCount, 0);
-    std::vector<size_t> wanted;
-    for (size_t j = 0; j < nodeCount && wanted.size() < n; ++j)
-        if (needed[j].load(std::memory_order_relaxed)) {
-            slot[j] = static_cast<uint32_t>(wanted.size());
-            wanted.push_back(j);
-        }
-    std::vector<std::atomic<unsigned char>>().swap(needed);
-    // A node costs about as much as converting one date in full.
-    if (wanted.size() >= n || n > UINT32_MAX)
+    fast.List();
+    slow.List();
+    // A fast node costs about half as much as converting one date in full, a slow one more.
+    if (fast.wanted.size() + 2 * slow.wanted.size() >= 2 * n)
         return oneByOne(0.05);
 
-    std::vector<Node> nodes(wanted.size());
-    if (!chunks.Run(wanted.size(), 8, 0.05, 0.8, [&](size_t begin, size_t end) {
+    std::vector<FastNode> fastNodes(fast.wanted.size());
+    std::vector<SlowNode> slowNodes(slow.wanted.size());
+    const size_t nodeCount = fast.wanted.size() + slow.wanted.size();
+    if (!chunks.Run(nodeCount, 8, 0.05, 0.8, [&](size_t begin, size_t end) {
             for (size_t w = begin; w < end; ++w)
-                nodes[w] = MakeNode(origin + static_cast<double>(wanted[w]) * kStep, star, site,
-                                    barycentric);
+                if (w < fast.wanted.size()) {
+                    fastNodes[w] = MakeFastNode(
+                        origin + static_cast<double>(fast.wanted[w]) * kStep, star, barycentric);
+                } else {
+                    const size_t v = w - fast.wanted.size();
+                    slowNodes[v] = MakeSlowNode(
+                        origin + static_cast<double>(slow.wanted[v] * kSlowEvery) * kStep, star,
+                        site);
+                }
         }))
         return finish(false);
 
@@ -347,34 +405,30 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
         for (size_t i = begin; i < end; ++i) {
             Instant at;
             ToInstant(jdUtc[i], at);  // refused dates ended the work above
-            size_t k;
-            double f;
-            position(at, k, f);
-            const Node& n0 = nodes[slot[k - 1]];
-            const Node& n1 = nodes[slot[k]];
-            const Node& n2 = nodes[slot[k + 1]];
-            const Node& n3 = nodes[slot[k + 2]];
+            const Position p = position(at);
+            const FastNode* const n[4] = {
+                &fastNodes[fast.slot[p.k - 1]], &fastNodes[fast.slot[p.k]],
+                &fastNodes[fast.slot[p.k + 1]], &fastNodes[fast.slot[p.k + 2]]};
+            const SlowNode* const m[4] = {
+                &slowNodes[slow.slot[p.slowK - 1]], &slowNodes[slow.slot[p.slowK]],
+                &slowNodes[slow.slot[p.slowK + 1]], &slowNodes[slow.slot[p.slowK + 2]]};
             // The Earth by the cubic through its light time and rate at the two nodes about
             // the date; the rest by the cubic through four nodes.
-            const double f2 = f * f, f3 = f2 * f;
-            const double earth = (2.0 * f3 - 3.0 * f2 + 1.0) * n1.earth +
-                                 (f3 - 2.0 * f2 + f) * kStep * n1.earthRate +
-                                 (3.0 * f2 - 2.0 * f3) * n2.earth +
-                                 (f3 - f2) * kStep * n2.earthRate;
-            const double l0 = -f * (f - 1.0) * (f - 2.0) / 6.0;
-            const double l1 = (f + 1.0) * (f - 1.0) * (f - 2.0) / 2.0;
-            const double l2 = -(f + 1.0) * f * (f - 2.0) / 2.0;
-            const double l3 = (f + 1.0) * f * (f - 1.0) / 6.0;
-            const auto cubic = [&](double Node::*q) {
-                return l0 * n0.*q + l1 * n1.*q + l2 * n2.*q + l3 * n3.*q;
-            };
+            const double f = p.f, f2 = f * f, f3 = f2 * f;
+            const double earth = (2.0 * f3 - 3.0 * f2 + 1.0) * n[1]->earth +
+                                 (f3 - 2.0 * f2 + f) * kStep * n[1]->earthRate +
+                                 (3.0 * f2 - 2.0 * f3) * n[2]->earth +
+                                 (f3 - f2) * kStep * n[2]->earthRate;
+            const Cubic near(p.f), far(p.slowF);
             const double era = eraEra00(at.utc1, at.utc2);
-            const double delay = earth + cubic(&Node::siteA) * std::cos(era) +
-                                 cubic(&Node::siteB) * std::sin(era) + cubic(&Node::siteC);
+            const double delay = earth + far(m, &SlowNode::siteA) * std::cos(era) +
+                                 far(m, &SlowNode::siteB) * std::sin(era) +
+                                 far(m, &SlowNode::siteC);
             if (barycentric) {
                 const double day = 2.0 * ERFA_DPI * DayFraction(at);
-                const double dtdb = cubic(&Node::c) + cubic(&Node::a) * std::cos(day) +
-                                    cubic(&Node::b) * std::sin(day);
+                const double dtdb = near(n, &FastNode::dtdb) + far(m, &SlowNode::c) +
+                                    far(m, &SlowNode::a) * std::cos(day) +
+                                    far(m, &SlowNode::b) * std::sin(day);
                 write(i, BarycentricDate(at, dtdb, delay));
             } else {
                 write(i, HeliocentricDate(jdUtc[i], delay));

@@ -40,12 +40,13 @@ struct BarycentricTime {
 BarycentricTime ToHeliocentric(double jdUtc, double ra, double dec, const Observatory& site);
 BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observatory& site);
 
-// Many dates at once. The work is shared among threads, and what varies slowly with time (the
-// Earth's place, the time-scale difference TDB - TT apart from its daily term, and the
-// orientation of the Earth's axis) is computed every half day and interpolated, with the Earth's
-// rotation and the leap seconds taken at each date: within 2 ns of the functions above over
-// 2000-2030 (measured), far below what a date holds. Few dates, or dates scattered far apart,
-// are converted one by one with the functions above. The results never depend on the number of
+// Many dates at once. The work is shared among threads, and what varies slowly with time is
+// computed on grids and interpolated: the Earth's place and TDB - TT every half day, the
+// observer's daily term of TDB - TT and the orientation of the Earth's axis every four days; the
+// leap seconds, the Earth's rotation and the time of day are taken at each date. The corrections
+// stay within 20 ns of those of the functions above over 2000-2030 (measured: 18 ns at worst),
+// far below the 40 µs a date near 2.45e6 holds. Few dates, or dates scattered far apart, are
+// converted one by one with the functions above. The results never depend on the number of
 // threads.
 struct BarycentricBatchOptions {
     int threads = 0;  // 0: one for each core this process may run on
