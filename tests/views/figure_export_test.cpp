@@ -2,12 +2,14 @@
 // format chosen, and the dialog starts where the last export went.
 #include <filesystem>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
@@ -272,7 +274,24 @@ TEST_F(FigureExportTest, EveryWindowKindOpensInOutsideViewersAsTheWindowPaintsIt
         const QImage seen = window.copy(shown.translated(-origin.x, -origin.y));
         const std::string base = dir.File(kind.name);
 
-        ASSERT_TRUE(Export(base + ".png", 0, 1));
+        // The PNG through the window's own "&Archivo" menu, as a user asks for it.
+        QApplication::processEvents();
+        QMenu* file = Frame().MenuBarPopup(0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->title(), QStringLiteral("&Archivo"));
+        QAction* item = nullptr;
+        for (QAction* a : file->actions())
+            if (a->text() == QStringLiteral("Exportar Gráfica..."))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        ui.fileAnswers.push_back({true, {QString::fromStdString(base + ".png")}, 0});
+        ui.dialogSteps.push_back([](QDialog& d) {
+            d.findChild<QSpinBox*>()->setValue(1);
+            d.accept();
+        });
+        item->trigger();
+        EXPECT_TRUE(ui.dialogSteps.empty());
         const QImage png =
             QImage(QString::fromStdString(base + ".png")).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(png.size(), QSize(page.width, page.height));
