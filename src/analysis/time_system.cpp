@@ -62,7 +62,11 @@ Site SiteOf(const Observatory& observatory) {
 
 // UT1 taken as UTC, as a fraction of its day.
 double DayFraction(const Instant& at) {
-    return std::fmod(at.utc2 + 0.5, 1.0);
+    const double x = at.utc2 + 0.5;
+    // Exactly the remainder, without its cost, over the range a split date gives.
+    if (x >= 0.0 && x < 2.0)
+        return x >= 1.0 ? x - 1.0 : x;
+    return std::fmod(x, 1.0);
 }
 
 struct Place {
@@ -204,8 +208,9 @@ SlowNode MakeSlowNode(double tt1, const double star[3], const Site& site) {
 // thread), then the list of the marked and each one's place in it.
 struct Grid {
     explicit Grid(size_t count) : marks(count) {}
+    // The four nodes about a date whose node before it is k, k - 1 or k + 1.
     void Mark(size_t k) {
-        for (size_t j = k - 1; j <= k + 2; ++j)
+        for (size_t j = k - 2; j <= k + 3; ++j)
             marks[j].store(1, std::memory_order_relaxed);
     }
     void List() {
@@ -342,7 +347,7 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
         }
     // The grid costs five bytes a node (marks and places in the table of nodes computed): a
     // grid of thousands of years for a few dates is not worth it.
-    const double spanNodes = (last - first) / kStep + 24.0;
+    const double spanNodes = (last - first) / kStep + 32.0;
     if (!site.ok || !(spanNodes < static_cast<double>(n) + double(1 << 22)) || n > UINT32_MAX)
         return oneByOne(0.0);
     const double origin = std::floor(first - 0.5) + 0.5 - 8.0;
@@ -362,22 +367,24 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
                         xSlow - slowWhole};
     };
 
+    // The nodes the dates need, from their TT give or take a few minutes (TT - UTC is
+    // 32.184 s plus the leap seconds, under two minutes for any date ERFA's scales know): the
+    // node before a date is then found to within one either way. Dates the scales refuse are
+    // named when they are converted.
     constexpr size_t kDateChunk = 16384;
     if (!chunks.Run(n, kDateChunk, 0.0, 0.05, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                Instant at;
-                if (!ToInstant(jdUtc[i], at)) {
-                    refuse(i);
+                if (!std::isfinite(jdUtc[i]))
                     continue;
-                }
-                const Position p = position(at);
+                Instant guess;
+                Split(jdUtc[i], guess.tt1, guess.tt2);
+                guess.tt2 += 50.0 / ERFA_DAYSEC;
+                const Position p = position(guess);
                 fast.Mark(p.k);
                 slow.Mark(p.slowK);
             }
         }))
         return finish(false);
-    if (firstRefused.load() < n)
-        return finish(true);
     fast.List();
     slow.List();
     // A fast node costs about half as much as converting one date in full, a slow one more.
@@ -404,7 +411,10 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
     return finish(chunks.Run(n, kDateChunk, 0.85, 0.15, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             Instant at;
-            ToInstant(jdUtc[i], at);  // refused dates ended the work above
+            if (!ToInstant(jdUtc[i], at)) {
+                refuse(i);
+                continue;
+            }
             const Position p = position(at);
             const FastNode* const n[4] = {
                 &fastNodes[fast.slot[p.k - 1]], &fastNodes[fast.slot[p.k]],
