@@ -97,6 +97,21 @@ void Report(benchmark::State& state, const qel::CQelDoc& doc, size_t historyByte
     state.counters["history_per_series"] = static_cast<double>(historyBytes) / series;
 }
 
+// One undo and one redo of the document's last change, only one of them timed: the series is
+// back where it was for the next iteration.
+void UndoThenRedo(benchmark::State& state, qel::CQelDoc& doc, bool timeRedo) {
+    if (timeRedo)
+        state.PauseTiming();
+    doc.History().undo();
+    if (timeRedo)
+        state.ResumeTiming();
+    else
+        state.PauseTiming();
+    doc.History().redo();
+    if (!timeRedo)
+        state.ResumeTiming();
+}
+
 // Undo (or redo) of deleting every step-th point; the other direction is not timed.
 void DeleteMarked(benchmark::State& state, bool timeRedo) {
     App();
@@ -108,17 +123,7 @@ void DeleteMarked(benchmark::State& state, bool timeRedo) {
     doc->RemoveMarked(selection);
     const size_t history = HeapInUse() - before;
     for (auto _ : state) {
-        if (timeRedo) {
-            state.PauseTiming();
-            doc->History().undo();
-            state.ResumeTiming();
-            doc->History().redo();
-        } else {
-            doc->History().undo();
-            state.PauseTiming();
-            doc->History().redo();
-            state.ResumeTiming();
-        }
+        UndoThenRedo(state, *doc, timeRedo);
         benchmark::DoNotOptimize(doc->Series().Count());
     }
     state.counters["deleted"] = static_cast<double>((kCount + step - 1) / step);
@@ -145,17 +150,7 @@ void Sort(benchmark::State& state, bool timeRedo) {
     if (!doc->History().canUndo())
         state.SkipWithError("the series was sorted already");
     for (auto _ : state) {
-        if (timeRedo) {
-            state.PauseTiming();
-            doc->History().undo();
-            state.ResumeTiming();
-            doc->History().redo();
-        } else {
-            doc->History().undo();
-            state.PauseTiming();
-            doc->History().redo();
-            state.ResumeTiming();
-        }
+        UndoThenRedo(state, *doc, timeRedo);
         benchmark::DoNotOptimize(doc->Series().IsSorted());
     }
     Report(state, *doc, history);
@@ -206,8 +201,13 @@ void BM_UndoRedoDeleteMarkedInTheWindow(benchmark::State& state) {
                             11.0 + 0.001 * (i % 97));
     const std::string file = dir.filePath(QStringLiteral("million.djm")).toStdString();
     std::FILE* f = std::fopen(file.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr && std::fclose(f) != 0)
+        written = false;
+    if (!written) {
+        state.SkipWithError("the curve could not be written");
+        return;
+    }
     qel::ScriptedQtUi ui;
     qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
     qel::CQelApp app(ui, profile);
