@@ -5,6 +5,7 @@
 
 #include "cli/batch.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
@@ -48,6 +49,17 @@ void PrintHelp(const std::vector<Command>& commands) {
     }
 }
 
+// The commands that read observations, maybe compute, and write them or a summary: one bar
+// over those phases. The searches, minima and barycentric times show their own.
+bool WorksOnObservations(std::string_view name) {
+    for (const std::string_view command :
+         {"info", "convert", "stats", "fold", "average", "scale", "magnitude", "luminosity",
+          "difference", "merge", "cmean", "minimum"})
+        if (name == command)
+            return true;
+    return false;
+}
+
 int RunCommand(const Command& c, const Args& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         Print(c.usage);
@@ -60,7 +72,13 @@ int RunCommand(const Command& c, const Args& args) {
         Profile profile(ProfilePath(DefaultConfigDir()));
         const Settings settings = LoadSettings(profile);
         Context context{profile, settings, ui};
-        return c.run(args, context);
+        if (!WorksOnObservations(c.name))
+            return c.run(args, context);
+        CommandProgress progress;
+        const int status = c.run(args, context);
+        return progress.Interrupted() ? Interruption() : status;
+    } catch (const CommandProgress::Stopped&) {
+        return Interruption();
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -1,6 +1,7 @@
 // The options of the qel-batch commands and the reading of their observation files.
 #include "cli/command_line.h"
 
+#include "cli/progress.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
@@ -22,9 +23,14 @@ float YOf(const ObsPoint& p) {
 template <typename Point>
 int PrintPoints(std::span<const Point> points, TableFormat format, const std::string& xName,
                 const std::vector<std::pair<std::string, std::string>>& fields) {
+    // Ctrl+C stops the printing at the end of a line, every few thousand lines.
+    constexpr size_t kReport = 4096;
     if (format == TableFormat::Text) {
         char line[kMaxObservationLine];
-        for (const Point& p : points) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (i % kReport == 0 && !CommandProgress::Lines(i, points.size()))
+                break;
+            const Point& p = points[i];
             const size_t n = FormatObservationLine(line, XOf(p), static_cast<double>(YOf(p)));
             line[n - 2] = '\n';  // standard output ends each line with a line feed alone
             if (!Print(std::string_view(line, n - 1)))
@@ -35,9 +41,12 @@ int PrintPoints(std::span<const Point> points, TableFormat format, const std::st
     Table table(format, {xName, "magnitude"}, "observations");
     for (const auto& [name, value] : fields)
         table.Field(name, value);
-    for (const Point& p : points)
-        if (!table.Row({Number(XOf(p)), Number(YOf(p))}))
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i % kReport == 0 && !CommandProgress::Lines(i, points.size()))
+            return 0;
+        if (!table.Row({Number(XOf(points[i])), Number(YOf(points[i]))}))
             break;
+    }
     table.End();
     return 0;
 }
@@ -172,7 +181,9 @@ int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
 bool ReadObservationFile(const std::string& path, ObsSeries& series, double& origin,
                          ConsoleUi& ui) {
     const int failuresBefore = ui.failures;
-    return ReadObservations(path, series, origin, ui) && ui.failures == failuresBefore;
+    const bool read = ReadObservations(path, series, origin, ui) && ui.failures == failuresBefore;
+    CommandProgress::Read(static_cast<size_t>(series.Count()));
+    return read;
 }
 
 }  // namespace qel::batch

@@ -9,6 +9,7 @@
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
@@ -31,6 +32,7 @@ int Info(const Args& args, Context& context) {
     const bool complete = ReadObservationFile(options.Files()[0], series, origin, context.ui);
     if (series.Count() == 0 && !complete)
         return 1;
+    CommandProgress::Compute();
     const std::span<const ObsPoint> points = series.Points();
     // Extents leave out what is not a number or infinite, as the graphs do.
     bool any = false;
@@ -116,7 +118,10 @@ int ConvertFits(const std::string& input, const std::string& output, const std::
     points.reserve(curve.import.rows.size());
     for (const ImportedRow& row : curve.import.rows)
         points.push_back({row.time, static_cast<float>(row.value), 0});
-    return WriteObservations(output, curve.header, points, context.ui) ? 0 : 1;
+    CommandProgress::Read(points.size());
+    CommandProgress::Write();
+    return WriteObservations(output, curve.header, points, context.ui, CommandProgress::Lines) ? 0
+                                                                                               : 1;
 }
 
 int Convert(const Args& args, Context& context) {
@@ -172,7 +177,9 @@ int Convert(const Args& args, Context& context) {
         // A file that could not be read completely is not written half.
         if (!ReadObservationFile(input, series, origin, context.ui))
             return 1;
-        return WriteObservations(output, series.Points(), context.ui) ? 0 : 1;
+        CommandProgress::Write();
+        return WriteObservations(output, series.Points(), context.ui, CommandProgress::Lines) ? 0
+                                                                                              : 1;
     }
 
     ImportResult result;
@@ -216,7 +223,9 @@ int Convert(const Args& args, Context& context) {
         context.ui.Stop("No observations in " + input);
         return 1;
     }
-    return WriteObservations(output, points, context.ui) ? 0 : 1;
+    CommandProgress::Read(points.size());
+    CommandProgress::Write();
+    return WriteObservations(output, points, context.ui, CommandProgress::Lines) ? 0 : 1;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ bool ReadPoints(const std::string& path, bool sortByTime, Context& context,
     double origin = 0.0;
     if (!ReadObservationFile(path, series, origin, context.ui))
         return false;
+    CommandProgress::Compute();
     if (sortByTime)
         series.SortByTime();
     series.FillGraphPoints(points);

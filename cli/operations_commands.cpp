@@ -14,6 +14,7 @@
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
 #include "series/textfile.h"
@@ -80,8 +81,9 @@ int Deliver(std::vector<GraphPoint> points, const Options& options, Context& con
         context.ui.Stop(kNoResultMessage);
         return 1;
     }
+    CommandProgress::Write();
     if (const std::string* out = options.Value("output"))
-        return WriteGraphPoints(*out, points, context.ui) ? 0 : 1;
+        return WriteGraphPoints(*out, points, context.ui, CommandProgress::Lines) ? 0 : 1;
     return PrintObservations(points, OutputFormat(options), xName);
 }
 
@@ -98,6 +100,7 @@ int Stats(const Args& args, Context& context) {
     ObsSeries series;
     if (!Load(options.Files()[0], series, context))
         return 1;
+    CommandProgress::Compute();
     std::vector<float> magnitudes;
     magnitudes.reserve(static_cast<size_t>(series.Count()));
     for (const ObsPoint& p : series.Points())
@@ -137,6 +140,7 @@ int Fold(const Args& args, Context& context) {
     // Without --origin the document's own origin: the smallest time read.
     if (options.Value("origin") == nullptr)
         origin = smallest;
+    CommandProgress::Compute();
     return Deliver(FoldPhases(series.Points(), origin, period), options, context, "phase");
 }
 
@@ -175,6 +179,7 @@ int Operate(const char* name, int index, const Options& options, OperationParame
         const ObsSeries* const operands[] = {&first, &second};
         WarnOfMixedTimeSystems(operands);
     }
+    CommandProgress::Compute();
     CountingUi ui(context.ui);
     OperationContext operationContext{parameters};
     const std::vector<GraphPoint> gr1 = GraphPointsOf(first);
@@ -255,6 +260,7 @@ int Merge(const Args& args, Context& context) {
         spans.push_back(series[i].Points());
     }
     WarnOfMixedTimeSystems(series);
+    CommandProgress::Compute();
     return Deliver(AccumulateSeries(spans), options, context);
 }
 
@@ -274,6 +280,7 @@ int ConditionalMean(const Args& args, Context& context) {
         if (!Load(files[i], series[i], context))
             return 1;
     WarnOfMixedTimeSystems(series);
+    CommandProgress::Compute();
     std::vector<CurvePair> pairs;
     for (size_t i = 0; i < files.size(); i += 2)
         pairs.push_back({series[i].Points(), series[i + 1].Points()});

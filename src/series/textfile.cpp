@@ -797,7 +797,8 @@ class FileHandle {
 };
 
 template <typename Line>
-bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui) {
+bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui,
+                const WriteProgress& progress) {
     // The question about a read-only file comes before the wait cursor.
     AtomicFile file;
     switch (OpenForSave(file, path, ui)) {
@@ -821,6 +822,10 @@ bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui) {
         if (used >= kBlock) {
             ok = file.Write(std::string_view(block, used));
             used = 0;
+            if (ok && progress && !progress(i + 1, n)) {
+                file.Discard();
+                return false;
+            }
         }
     }
     if (ok)
@@ -979,18 +984,20 @@ ReadResult ReadObservationFile(const std::string& path, ObsSeries& series, UiSer
     return result;
 }
 
-bool WriteObservations(const std::string& path, std::span<const ObsPoint> points, UiServices& ui) {
+bool WriteObservations(const std::string& path, std::span<const ObsPoint> points, UiServices& ui,
+                       const WriteProgress& progress) {
     return WriteLines(
         path, points.size(),
         [&](char* out, size_t i) {
             return FormatObservationLine(out, points[i].time,
                                          static_cast<double>(points[i].magnitude));
         },
-        ui);
+        ui, progress);
 }
 
 bool WriteObservations(const std::string& path, std::span<const std::string> header,
-                       std::span<const ObsPoint> points, UiServices& ui) {
+                       std::span<const ObsPoint> points, UiServices& ui,
+                       const WriteProgress& progress) {
     return WriteLines(
         path, header.size() + points.size(),
         [&](char* out, size_t i) {
@@ -1004,16 +1011,17 @@ bool WriteObservations(const std::string& path, std::span<const std::string> hea
             const ObsPoint& p = points[i - header.size()];
             return FormatObservationLine(out, p.time, static_cast<double>(p.magnitude));
         },
-        ui);
+        ui, progress);
 }
 
-bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> points, UiServices& ui) {
+bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> points, UiServices& ui,
+                      const WriteProgress& progress) {
     return WriteLines(
         path, points.size(),
         [&](char* out, size_t i) {
             return FormatObservationLine(out, points[i].x, static_cast<double>(points[i].y));
         },
-        ui);
+        ui, progress);
 }
 
 }  // namespace qel

@@ -1,6 +1,8 @@
 // The observation text files: one "time magnitude" line per observation, "#" header lines.
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -69,12 +71,19 @@ ReadReport ReadObservationChunks(std::string_view bytes, ObsSeries& series, doub
 
 // Writes "%lf %lf" lines ended by a carriage return and a line feed, through a temporary file
 // renamed over the old one; a failure is reported and leaves the old file intact.
-bool WriteObservations(const std::string& path, std::span<const ObsPoint> points, UiServices& ui);
-bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> points, UiServices& ui);
+// progress, when given, hears of the lines written so far out of all of them, a block at a
+// time; its false stops the write, which leaves the old file intact and says nothing more (the
+// caller stopped it and knows why).
+using WriteProgress = std::function<bool(size_t written, size_t total)>;
+bool WriteObservations(const std::string& path, std::span<const ObsPoint> points, UiServices& ui,
+                       const WriteProgress& progress = {});
+bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> points, UiServices& ui,
+                      const WriteProgress& progress = {});
 // The same after header lines (each cut to a line the reader keeps, ended like the others),
 // such as the line that records the times' system.
 bool WriteObservations(const std::string& path, std::span<const std::string> header,
-                       std::span<const ObsPoint> points, UiServices& ui);
+                       std::span<const ObsPoint> points, UiServices& ui,
+                       const WriteProgress& progress = {});
 
 // The conversion of a data line: "%lf %f" exactly as the C library's formatted input does it
 // in the C locale. text ends where the line's C string would (no NUL inside); a field that
