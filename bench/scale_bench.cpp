@@ -201,6 +201,31 @@ void BM_PhaseArrowKey(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseArrowKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same press as the window handles it: the check and the new phases on a worker behind the
+// progress dialog (not timed), then what the interface thread does: the phases handed over and
+// the repaint.
+void BM_PhaseArrowKeyInterfacePart(benchmark::State& state) {
+    PhaseFixture f(state.range(0) != 0);
+    f.graph.SetFoldRunner([&state](const std::function<void()>& work) {
+        state.PauseTiming();
+        work();
+        state.ResumeTiming();
+    });
+    QImage image = PageImage(f.graph);
+    Paint(f.graph, image);
+    int presses = 0;
+    for (auto _ : state) {
+        f.graph.PressKey(presses++ % 2 ? qel::PhaseGraph::Key::Left : qel::PhaseGraph::Key::Right,
+                         1);
+        Paint(f.graph, image);
+    }
+}
+BENCHMARK(BM_PhaseArrowKeyInterfacePart)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---------------------------------------------------------------------------------------------
 // Time-magnitude window
 
