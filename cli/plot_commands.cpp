@@ -60,8 +60,8 @@ std::vector<GraphPoint> CopyPoints(const ObsSeries& series) {
 int Plot(const Args& args, Context& context) {
     Options options(args,
                     {"scale", "kind", "period", "origin", "method", "from", "to", "points", "param",
-                     "epoch", "eclipses"},
-                    {});
+                     "epoch", "eclipses", "phase"},
+                    {"periodogram", "oc"});
     int scale = 1;
     int kind = kTimeMag;
     if (!options.Read("scale", scale) ||
@@ -69,6 +69,21 @@ int Plot(const Args& args, Context& context) {
                             kind) ||
         !options.Error().empty())
         return UsageError(options.Error());
+    // The short forms name the kind of the figure in the terms of the window that shows it:
+    // "--phase P" is "--kind phase --period P".
+    const bool shortPhase = options.Value("phase") != nullptr;
+    const int shortForms =
+        int{shortPhase} + int{options.Flag("periodogram")} + int{options.Flag("oc")};
+    if (shortForms > 1 || (shortForms == 1 && options.Value("kind") != nullptr))
+        return UsageError("plot takes one kind of figure: --kind, --phase, --periodogram or --oc");
+    if (shortPhase && options.Value("period") != nullptr)
+        return UsageError("--phase already gives the period; leave out --period");
+    if (shortPhase)
+        kind = kPhase;
+    else if (options.Flag("periodogram"))
+        kind = kPeriodogram;
+    else if (options.Flag("oc"))
+        kind = kOc;
     if (scale < 1 || scale > kMaxFigureScale)
         return UsageError("--scale takes a whole number from 1 to 50");
     const std::vector<std::string>& files = options.Files();
@@ -81,7 +96,9 @@ int Plot(const Args& args, Context& context) {
     Ephemeris ephemeris;
     const Settings& s = context.settings;
     SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    if ((kind == kPhase || kind == kOc) && !options.ReadRequired("period", ephemeris.period))
+    if (shortPhase
+            ? !options.Read("phase", ephemeris.period)
+            : (kind == kPhase || kind == kOc) && !options.ReadRequired("period", ephemeris.period))
         return UsageError(options.Error());
     double epoch = 0.0;
     int eclipses = static_cast<int>(EclipseChoice::Primary);  // in the order of EclipseChoice
@@ -215,7 +232,8 @@ std::vector<Command> PlotCommands() {
              "      FILE as a calculation result, overlay the time-magnitude curves of the files\n"
              "      over each other, oc the O-C diagram of a minima file against E0 + E*P (as\n"
              "      the command oc, drawn as its window draws it, with the style \"TM\");\n"
-             "      --scale multiplies the page by K (1-50)",
+             "      --scale multiplies the page by K (1-50); --phase P, --periodogram and --oc\n"
+             "      are short for --kind phase --period P, --kind periodogram and --kind oc",
              Plot}};
 }
 

@@ -107,6 +107,35 @@ TEST(BatchPlot, EveryWindowKindDrawsWithItsOwnStoredStyle) {
     }
 }
 
+// The short forms draw exactly what the --kind they stand for draws; one kind at a time.
+TEST(BatchPlot, ShortFormsOfTheWindowKinds) {
+    TempDir dir;
+    const std::string star = Q(test::DataFile("rrlyrae_s82_1729301_g.djm"));
+    const std::string search = " --method 1 --param 10 --from 0.2 --to 1 --points 200";
+    const std::pair<std::string, std::string> same[] = {
+        {star + " --phase 0.513424783 --origin 2451000.5",
+         star + " --kind phase --period 0.513424783 --origin 2451000.5"},
+        {star + " --periodogram" + search, star + " --kind periodogram" + search},
+    };
+    for (const auto& [shortForm, longForm] : same) {
+        ASSERT_EQ(Plot(dir, shortForm + " " + Q(dir.File("short.png"))).status, 0) << shortForm;
+        ASSERT_EQ(Plot(dir, longForm + " " + Q(dir.File("long.png"))).status, 0) << longForm;
+        EXPECT_EQ(ReadFile(dir.File("short.png")), ReadFile(dir.File("long.png"))) << shortForm;
+    }
+    WriteFile(dir.File("star.MIN"), "2457143.761900 0.000100\r\n2457144.700810 0.000100\r\n");
+    const std::string minima = Q(dir.File("star.MIN")) + " --epoch 2457143.7619 --period 0.31297";
+    ASSERT_EQ(Plot(dir, "--oc " + minima + " " + Q(dir.File("short.png"))).status, 0);
+    ASSERT_EQ(Plot(dir, "--kind oc " + minima + " " + Q(dir.File("long.png"))).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("short.png")), ReadFile(dir.File("long.png")));
+
+    for (const char* words : {"--phase 0.5 --periodogram", "--phase 0.5 --kind phase",
+                              "--oc --kind tm", "--phase 0.5 --period 0.5", "--phase x"}) {
+        const std::string png = dir.File("refused.png");
+        EXPECT_EQ(Plot(dir, std::string(words) + " " + star + " " + Q(png)).status, 2) << words;
+        EXPECT_TRUE(QImage(QString::fromStdString(png)).isNull()) << words;
+    }
+}
+
 TEST(BatchPlot, UsesTheStoredTimeMagnitudeStyle) {
     TempDir dir;
     WriteFile(dir.File("QEL.INI"), "[TM]\nTamX=300\nTamY=200\n");
