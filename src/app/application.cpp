@@ -476,11 +476,16 @@ void CQelApp::OnSignificance(CQelDoc& document) {
     PeriodSearchParams p = document.Search();
     if (!RunPeriodSearchDialog(p))
         return;
+    // The search is asked first, as "Buscar Periodo" asks it; a Cancel of either keeps nothing.
+    const std::optional<SignificanceValues> values =
+        AskSignificance(Ui(), profile_, Ui().MainWindow());
+    if (!values)
+        return;
     document.Search() = p;
     StorePeriodSearch(AppSettings(), p);
     SaveSettingsNow();
     ShowSignificance(Ui(), Ui().MainWindow(), document.Series().Points(),
-                     {p.start, p.end, p.points, p.method, p.parameters});
+                     {p.start, p.end, p.points, p.method, p.parameters}, *values);
 }
 
 void CQelApp::OpenPhaseWindow(CQelDoc& document) {

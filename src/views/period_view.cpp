@@ -2,6 +2,7 @@
 #include "views/period_view.h"
 
 #include <cmath>
+#include <optional>
 
 #include "analysis/ui/period_search_dialog.h"
 #include "analysis/ui/search_runner.h"
@@ -78,7 +79,11 @@ void CPerdView::OnMarkPeriod() {
 }
 
 void CPerdView::OnSignificance() {
-    ShowSignificance(Host().Ui(), this, Doc().Series().Points(), Graph().Request());
+    const std::optional<SignificanceValues> values =
+        AskSignificance(Host().Ui(), Host().GetProfile(), this);
+    if (!values)
+        return;
+    ShowSignificance(Host().Ui(), this, Doc().Series().Points(), Graph().Request(), *values);
 }
 
 void CPerdView::OnAdjustRange() {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "app/shell_fixture.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
+#include "platform/qt/data_exchange.h"
 #include "resources/command_ids.h"
 #include "views/period_view.h"
 #include "views/phase_view.h"
@@ -313,6 +315,7 @@ TEST_F(PeriodViewTest, SignificanceOfTheBestPeriodBehindTheProgressDialog) {
     ASSERT_EQ(v->Graph().Request().algorithm, 4);
     const int repaints = ui.progressRepaints;
     ui.messages.clear();
+    ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });  // the proposed 1000, seed 1
     ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
     EXPECT_GT(ui.progressRepaints, repaints);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -344,12 +347,28 @@ TEST_F(PeriodViewTest, SignificanceFromTheTimeMagnitudeWindowAsksForItsSearch) {
     ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
     ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
     EXPECT_TRUE(ui.messages.empty());
+    // Cancel in the second dialog keeps nothing of the first.
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        scargle(d);
+        d.accept();
+    });
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    EXPECT_EQ(ui.dialogsShown.back(), QStringLiteral("Significancia"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_NE(doc->Search().method, 4);
+    const int repaints = ui.progressRepaints;
     ui.dialogSteps.push_back([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Busqueda de Periodos"));
         scargle(d);
         d.accept();
     });
+    ui.dialogSteps.push_back([](QDialog& d) {
+        SetField(d, "1240", QStringLiteral("300"));
+        d.accept();
+    });
     ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    EXPECT_GT(ui.progressRepaints, repaints);
     EXPECT_EQ(Frame().ChildCount(), windows);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Significancia");
@@ -358,14 +377,88 @@ TEST_F(PeriodViewTest, SignificanceFromTheTimeMagnitudeWindowAsksForItsSearch) {
     EXPECT_EQ(app->AppSettings().perAlg, 4);
     const std::string fromTheCurve = ui.messages[0].text;
     EXPECT_EQ(fromTheCurve.rfind("Periodo 5.", 0), 0u) << fromTheCurve;
+    EXPECT_NE(fromTheCurve.find("(300 permutaciones)"), std::string::npos) << fromTheCurve;
 
-    // The periodogram the same dialog values open gives the same answer.
+    // The periodogram the same dialog values open gives the same answer, the dialog proposing
+    // the permutations last chosen.
     CPerdView* v = Search();
     ASSERT_NE(v, nullptr);
     ui.messages.clear();
+    ui.dialogSteps.push_back([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("1240"))->text(), QStringLiteral("300"));
+        d.accept();
+    });
     ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, fromTheCurve);
+}
+
+// The "Significancia" dialog: its fields are labelled, a count of permutations out of range is
+// refused with the dialog left open, the chosen count reaches the answer and the profile, and
+// Cancel runs nothing.
+TEST_F(PeriodViewTest, SignificanceAsksForThePermutationsAndTheSeed) {
+    Start();
+    ASSERT_NE(OpenCurve(test::DataFile("deltacep_visual.djm")), nullptr);
+    CPerdView* v = Search([](QDialog& d) {
+        SetField(d, "1017", QStringLiteral("5"));
+        SetField(d, "1018", QStringLiteral("5.8"));
+        SetField(d, "1019", QStringLiteral("40"));
+    });
+    ASSERT_NE(v, nullptr);
+    ui.messages.clear();
+    const int repaints = ui.progressRepaints;
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    EXPECT_EQ(ui.dialogsShown.back(), QStringLiteral("Significancia"));
+    EXPECT_EQ(ui.progressRepaints, repaints);
+    EXPECT_TRUE(ui.messages.empty());
+
+    ui.dialogSteps.push_back([](QDialog& d) {
+        for (const char* id : {"1240", "1241"}) {
+            auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(id));
+            ASSERT_NE(edit, nullptr);
+            bool labelled = false;
+            for (QLabel* label : d.findChildren<QLabel*>())
+                labelled = labelled || label->buddy() == edit;
+            EXPECT_TRUE(labelled) << id;
+        }
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("1240"))->text(), QStringLiteral("1000"));
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("1241"))->text(), QStringLiteral("1"));
+        SetField(d, "1240", QStringLiteral("9"));
+        d.accept();
+    });
+    for (const char* bad : {"100001", "mil"})
+        ui.dialogSteps.push_back([bad](QDialog& d) {
+            SetField(d, "1240", QString::fromLatin1(bad));
+            d.accept();
+        });
+    ui.dialogSteps.push_back([](QDialog& d) {
+        SetField(d, "1240", QStringLiteral("10"));
+        SetField(d, "1241", QStringLiteral("-3"));
+        d.accept();
+    });
+    ui.dialogSteps.push_back([](QDialog& d) {
+        EXPECT_TRUE(d.isVisible());  // every refusal left it open
+        SetField(d, "1241", QStringLiteral("18446744073709551615"));
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kSignificance));
+    ASSERT_EQ(ui.messages.size(), 5u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ui.messages[i].text, "El número de permutaciones debe estar entre 10 y 100000.")
+            << i;
+    EXPECT_EQ(ui.messages[2].text, kEnterIntegerMessage);
+    EXPECT_EQ(ui.messages[3].text,
+              "La semilla debe ser un número entero entre 0 y 18446744073709551615.");
+    EXPECT_EQ(ui.messages[4].caption, "Significancia");
+    // With ten shuffles the smallest probability that can be stated is 1/11.
+    EXPECT_NE(ui.messages[4].text.find("Probabilidad de falsa alarma: 0.0909091 ± "),
+              std::string::npos)
+        << ui.messages[4].text;
+    EXPECT_NE(ui.messages[4].text.find("(10 permutaciones)"), std::string::npos);
+    Profile& profile = app->GetProfile();
+    EXPECT_EQ(profile.GetInt("Significancia", "Permutaciones", 0), 10);
+    EXPECT_EQ(profile.GetString("Significancia", "Semilla", ""), "18446744073709551615");
 }
 
 }  // namespace

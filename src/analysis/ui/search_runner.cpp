@@ -55,10 +55,11 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
 }
 
 void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                      const SearchRequest& search) {
+                      const SearchRequest& search, const SignificanceValues& values) {
     SignificanceRequest request;
     request.search = search;
-    request.permutations = 1000;
+    request.permutations = values.permutations;
+    request.seed = values.seed;
     const SignificanceResult r = RunSignificance(ui, owner, observations, request);
     UiServices& services = ui;
     if (r.failure == SignificanceFailure::Search ||

@@ -7,6 +7,7 @@
 
 #include "analysis/period_search.h"
 #include "analysis/significance.h"
+#include "analysis/ui/significance_dialog.h"
 
 class QWidget;
 
@@ -29,10 +30,10 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
                                    const SignificanceRequest& request,
                                    const SearchOptions& options = {});
 
-// "Significancia" for a window: the significance of the search's best period by 1,000
+// "Significancia" for a window: the significance of the search's best period by the chosen
 // permutations behind the progress dialog, then the answer in an information box (or why
 // there is none in a stop box; nothing after a cancellation before the first permutation).
 void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                      const SearchRequest& search);
+                      const SearchRequest& search, const SignificanceValues& values);
 
 }  // namespace qel
