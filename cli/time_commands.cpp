@@ -63,6 +63,9 @@ int Barycentric(const Args& args, Context& context) {
         context.ui.Stop(TimesAlreadyCorrectedMessage(from));
         return 1;
     }
+    // The window asks; a script cannot answer, so it is told once and the work goes on.
+    if (from == TimeSystem::Unknown)
+        std::fprintf(stderr, "qel-batch: %s\n", kUnknownTimesNote);
     const TimeSystem target = to == 0 ? TimeSystem::HjdUtc : TimeSystem::BjdTdb;
     std::vector<ObsPoint> points(series.Points().begin(), series.Points().end());
     std::vector<double> times(points.size());

@@ -31,6 +31,9 @@ std::string TimesAlreadyCorrectedMessage(TimeSystem system);
 inline constexpr const char* kUnknownTimesQuestion =
     "La serie no dice en qué sistema están sus tiempos (desconocido).\n"
     "¿Desea tomarlos como JD (UTC) y corregirlos?";
+// What qel-batch says instead of asking: it goes on with the times taken as JD (UTC).
+inline constexpr const char* kUnknownTimesNote =
+    "La serie no dice en qué sistema están sus tiempos (desconocido): se toman como JD (UTC).";
 // Why a time could not be corrected; time is the date refused.
 std::string BarycentricFailureMessage(BarycentricFailure failure, double time);
 

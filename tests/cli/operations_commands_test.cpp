@@ -263,6 +263,15 @@ TEST_F(BatchBarycentric, CorrectsUtcDatesAndRecordsTheirNewSystem) {
         Batch(dir, "barycentric " + Q(in) + star + " --site=-17.8792,28.7606,2326 --to bjd");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "# star: delta Cep\n# TIME: BJD_TDB\n2451545.001084 4.000000\n");
+    EXPECT_EQ(r.err, "");
+    // A file that does not say its system is converted as JD (UTC), and the user is told.
+    const std::string unknown = Make("u.djm", "# star: delta Cep\n2451545.0 4.0\n");
+    r = Batch(dir, "barycentric " + Q(unknown) + star + " --site=-17.8792,28.7606,2326 --to bjd");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# star: delta Cep\n# TIME: BJD_TDB\n2451545.001084 4.000000\n");
+    EXPECT_EQ(r.err,
+              "qel-batch: La serie no dice en qué sistema están sus tiempos (desconocido): se "
+              "toman como JD (UTC).\n");
     const std::string out = dir.File("h.djm");
     r = Batch(
         dir, "barycentric " + Q(in) + star + " --site -17.8792,28.7606,2326 --to hjd -o " + Q(out));

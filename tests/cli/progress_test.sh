@@ -124,7 +124,9 @@ grep -q $'\r\033\[K' "$work/terminal" || fail "the minima bar was not cleared"
 [ ! -s "$work/err" ] || fail "minima wrote on a pipe's standard error: $(cat "$work/err")"
 cmp -s "$work/minima" "$work/minima.tty" || fail "minima printed other minima on a terminal"
 [ -s "$work/minima" ] || fail "no minima"
-"$batch" barycentric "$data/cmdra_e7024_tess.djm" --ra 275.9 --dec 57.4 --geocentric --to bjd \
+# A curve that names its time system, so nothing is said of it.
+{ echo "# TIME: JD_UTC"; cat "$data/cmdra_e7024_tess.djm"; } >"$work/cmdra_utc.djm"
+"$batch" barycentric "$work/cmdra_utc.djm" --ra 275.9 --dec 57.4 --geocentric --to bjd \
     -o "$work/bjd.djm" 2>"$work/err"
 [ ! -s "$work/err" ] || fail "barycentric wrote on standard error: $(cat "$work/err")"
 [ -s "$work/bjd.djm" ] || fail "barycentric wrote no file"
