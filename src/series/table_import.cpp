@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ascii_name.h"
+
 namespace qel {
 namespace {
 
@@ -92,16 +94,9 @@ bool Number(std::string_view text, double& value) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 int FindColumn(const std::vector<std::string>& names, std::string_view name) {
     for (size_t i = 0; i < names.size(); ++i)
-        if (SameName(names[i], name))
+        if (SameAsciiName(names[i], name))
             return static_cast<int>(i);
     return -1;
 }
