@@ -1,8 +1,6 @@
 // qel-batch commands on observation files: info and convert.
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "analysis/imported_points.h"
@@ -13,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
+#include "series/file_kind.h"
 #include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"
@@ -84,24 +83,6 @@ int Info(const Args& args, Context& context) {
     return complete ? 0 : 1;
 }
 
-bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
-    if (text.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) !=
-            suffix[i])
-            return false;
-    return true;
-}
-
-// Whether the file starts as a FITS file does; false when it cannot be read.
-bool StartsAsFits(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char start[9] = {};
-    in.read(start, sizeof start);
-    return LooksLikeFits(std::string_view(start, static_cast<size_t>(in.gcount())));
-}
-
 // A FITS light curve: the chosen flux column as magnitudes, after the header lines that name
 // the star and the times' system.
 int ConvertFits(const std::string& input, const std::string& output, const std::string& column,
@@ -142,8 +123,10 @@ int Convert(const Args& args, Context& context) {
     const std::string* band = options.Value("band");
     const std::string* fluxName = options.Value("flux-column");
 
-    // A FITS file is known by its first bytes, whatever its name.
-    if (StartsAsFits(input)) {
+    // The kind by the file's name and first bytes, as opening it in the program finds it (a
+    // pipe is never looked into: the own reader streams it).
+    const FileKind kind = DetectFileKindOf(input);
+    if (kind == FileKind::Fits) {
         if (band || columns)
             return UsageError(input +
                               " is a FITS light curve: it takes --flux-column, not --band or "
@@ -154,23 +137,21 @@ int Convert(const Args& args, Context& context) {
         return UsageError(input + " is not a FITS file: --flux-column names a column of one");
 
     std::string bytes;
-    const bool table = columns || EndsWithNoCase(input, ".csv") || EndsWithNoCase(input, ".tsv");
-    if (band || table) {
+    const bool aavso = !columns && (band != nullptr || kind == FileKind::Aavso);
+    const bool table = columns || (!aavso && kind == FileKind::Table);
+    if (aavso || table) {
         if (!ReadWholeFile(input, bytes)) {
             context.ui.Stop("No se pudo leer " + input);
             return 1;
         }
     }
-    if ((band || table) && !columns) {
-        if (!LooksLikeAavso(bytes)) {
-            if (band)
-                return UsageError(input +
-                                  " is not an AAVSO download (no JD, Magnitude and Band "
-                                  "columns in its first line)");
-            return UsageError(input + " is a table: give --time-col and --mag-col or --flux-col");
-        }
-    }
-    if (!band && !table) {
+    if (aavso && !LooksLikeAavso(bytes))
+        return UsageError(input +
+                          " is not an AAVSO download (no JD, Magnitude and Band columns in its "
+                          "first line)");
+    if (table && !columns)
+        return UsageError(input + " is a table: give --time-col and --mag-col or --flux-col");
+    if (!aavso && !table) {
         // Qel's own format, read as the program opens it.
         ObsSeries series;
         double origin = 0.0;

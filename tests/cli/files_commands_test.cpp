@@ -101,6 +101,19 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
               std::string::npos)
         << v.err;
 
+    // A download is known by its header line whatever its name, as File > Open knows it; a
+    // .txt table the own reader cannot read asks for its columns rather than being read as zeros.
+    const std::string download = dir.File("download.txt");
+    WriteFile(download, "JD,Magnitude,Uncertainty,Band\n2459000.5,8.1,0.01,V\n2459001.5,8.2,,V\n");
+    const test::ProgramRun txt =
+        Batch(dir, "convert " + test::ShellQuoted(download) + " " + test::ShellQuoted(out));
+    EXPECT_EQ(txt.status, 0) << txt.err;
+    EXPECT_EQ(ReadFile(out), "2459000.500000 8.100000\r\n2459001.500000 8.200000\r\n");
+    const std::string words = dir.File("words.txt");
+    WriteFile(words, "time;value;note\n10.5;1.5;a\n11.5;2.5;b\n");
+    EXPECT_EQ(
+        Batch(dir, "convert " + test::ShellQuoted(words) + " " + test::ShellQuoted(out)).status, 2);
+
     // A table of fluxes: magnitudes as the series operation makes them.
     const std::string table = dir.File("flux.tsv");
     WriteFile(table, "time\tflux\n10.5\t100\n11.5\t-1\n");
