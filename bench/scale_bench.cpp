@@ -376,6 +376,38 @@ void BM_UndoSort(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A time-magnitude window's first filling on the interface thread: a new graph over the curve
+// builds its points, nights and extents, then paints once. Argument 1 of 1 leaves the paint out.
+void BM_TmWindowOpen(benchmark::State& state) {
+    const bool bring = state.range(0) != 0;
+    qel::Settings settings;
+    qel::ObsSeries series;
+    Fill(series, bring);
+    qel::GraphStyle style("TM");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto graph = std::make_unique<qel::TmGraph>(settings);
+        graph->StyleToView(style);
+        graph->SetSeries(&series);
+        QImage image = PageImage(*graph);
+        malloc_trim(0);
+        state.ResumeTiming();
+        graph->InitialUpdate();
+        if (state.range(1) == 0)
+            Paint(*graph, image);
+        state.PauseTiming();
+        state.counters["nights"] = static_cast<double>(graph->Nights().size());
+        graph.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TmWindowOpen)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // "Noche Siguiente": the next night shown, its vertical scale fitted, and the repaint.
 void BM_NextNight(benchmark::State& state) {
     TmFixture f(state.range(0) != 0);

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -261,23 +263,48 @@ void GraphCore::Rebuild() {
         ColourNights();
 }
 
+DataExtents FindExtents(std::span<const GraphPoint> points, int threads) {
+    // Each slice keeps the first of equal bounds, and joining the slices in order keeps the
+    // earlier slice's: so a -0 seen before a +0 stays the bound, as in one walk.
+    std::vector<std::pair<size_t, DataExtents>> parts;
+    std::mutex guard;
+    ForSlices(points.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
+        DataExtents e;
+        for (size_t i = begin; i < end; ++i) {
+            const GraphPoint& p = points[i];
+            // Values a file may hold as "inf" or "nan" take no part in the extent.
+            if (std::isfinite(p.x)) {
+                e.xMin = std::min(e.xMin, p.x);
+                e.xMax = std::max(e.xMax, p.x);
+            }
+            if (std::isfinite(p.y)) {
+                e.yMin = std::min(e.yMin, static_cast<double>(p.y));
+                e.yMax = std::max(e.yMax, static_cast<double>(p.y));
+            }
+        }
+        const std::lock_guard lock(guard);
+        parts.emplace_back(begin, e);
+    });
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    DataExtents all;
+    for (const auto& [begin, e] : parts) {
+        all.xMin = std::min(all.xMin, e.xMin);
+        all.xMax = std::max(all.xMax, e.xMax);
+        all.yMin = std::min(all.yMin, e.yMin);
+        all.yMax = std::max(all.yMax, e.yMax);
+    }
+    return all;
+}
+
 void GraphCore::ComputeExtents() {
     if (pointCount == 0)
         return;
-    X.dataMin = Y.dataMin = 1e100;
-    X.dataMax = Y.dataMax = -1e100;
-    for (int i = 0; i < pointCount; ++i) {
-        const GraphPoint& p = points[i];
-        // Values a file may hold as "inf" or "nan" take no part in the extent.
-        if (std::isfinite(p.x)) {
-            X.dataMin = std::min(X.dataMin, p.x);
-            X.dataMax = std::max(X.dataMax, p.x);
-        }
-        if (std::isfinite(p.y)) {
-            Y.dataMin = std::min(Y.dataMin, static_cast<double>(p.y));
-            Y.dataMax = std::max(Y.dataMax, static_cast<double>(p.y));
-        }
-    }
+    const DataExtents e = FindExtents(PointList());
+    X.dataMin = e.xMin;
+    X.dataMax = e.xMax;
+    Y.dataMin = e.yMin;
+    Y.dataMax = e.yMax;
 }
 
 void GraphCore::SeriesChanged() {

@@ -23,6 +23,18 @@
 
 namespace qel {
 
+// The least and greatest finite time and magnitude among some points; where there are none, the
+// bounds stay at +1e100 and -1e100.
+struct DataExtents {
+    double xMin = 1e100;
+    double xMax = -1e100;
+    double yMin = 1e100;
+    double yMax = -1e100;
+};
+// A long array is walked on up to `threads` cores (0: all usable), with the bounds one thread
+// finds, -0 and +0 included.
+DataExtents FindExtents(std::span<const GraphPoint> points, int threads = 0);
+
 struct GraphAxis {
     bool EscAuto = true;
     double dataMin = 0.0;

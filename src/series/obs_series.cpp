@@ -205,17 +205,24 @@ ObsSeries::GrowResult ObsSeries::Restore(const Removed& removed) {
     return GrowResult::Ok;
 }
 
-int ObsSeries::FillGraphPoints(std::vector<GraphPoint>& points) const {
+int ObsSeries::FillGraphPoints(std::vector<GraphPoint>& points, int threads) const {
     if (count_ == 0)
         return 0;
-    points.assign(static_cast<size_t>(count_), GraphPoint{});
-    for (int i = 0; i < count_; ++i) {
-        const ObsPoint& o = points_[static_cast<size_t>(i)];
-        GraphPoint& g = points[static_cast<size_t>(i)];
-        g.source = &o;
-        g.x = o.time;
-        g.y = o.magnitude;
+    const auto n = static_cast<size_t>(count_);
+    if (points.capacity() < n) {
+        // A new array's pages come from the system on several cores before it is written.
+        std::vector<GraphPoint> fresh;
+        fresh.reserve(n);
+        PrefaultPages(fresh.data(), n * sizeof(GraphPoint), threads);
+        points = std::move(fresh);
     }
+    points.resize(n);
+    const ObsPoint* from = points_.get();
+    GraphPoint* to = points.data();
+    ForSlices(n, threads, kParallelMinimum, [from, to](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            to[i] = GraphPoint{&from[i], 0, from[i].time, from[i].magnitude};
+    });
     return count_;
 }
 

@@ -97,8 +97,9 @@ class ObsSeries {
     GrowResult Restore(const Removed& removed);
 
     // Fills points from the observations when there are any and returns their number; an
-    // empty series returns 0 and leaves points untouched.
-    int FillGraphPoints(std::vector<GraphPoint>& points) const;
+    // empty series returns 0 and leaves points untouched. A long series is copied on up to
+    // `threads` cores (0: all usable).
+    int FillGraphPoints(std::vector<GraphPoint>& points, int threads = 0) const;
     // The index of the first night holding time; the number of nights when none does; 0 when
     // there is no night list.
     int NightIndexOf(double time) const;

@@ -1,8 +1,13 @@
 // The cores a parallel walk or sort may use.
 #include "series/parallel_sort.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #ifdef __linux__
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace qel {
@@ -15,6 +20,29 @@ int UsableThreads() {
         return CPU_COUNT(&allowed);
 #endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void PrefaultPages(void* data, std::size_t bytes, int threads) {
+#ifdef __linux__
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+    if (to <= from)
+        return;
+    const std::size_t pages = (to - from) / page;
+    auto* const first = reinterpret_cast<char*>(from);
+#ifdef MADV_POPULATE_WRITE
+    // Slices of at least 4 MiB, each a whole number of pages.
+    const std::size_t minPages = std::max<std::size_t>(1, (std::size_t{4} << 20) / page);
+    ForSlices(pages, threads, minPages, [first, page](std::size_t begin, std::size_t end) {
+        madvise(first + begin * page, (end - begin) * page, MADV_POPULATE_WRITE);
+    });
+#endif
+#else
+    (void)data;
+    (void)bytes;
+    (void)threads;
+#endif
 }
 
 }  // namespace qel

@@ -28,6 +28,11 @@ inline std::int64_t TimeKey(double t) {
     return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
 }
 
+// Has the system give a large allocation nobody has written yet its memory now, slices of it on up
+// to `threads` cores (0: all usable), rather than one page fault at a time while a single thread
+// first writes it. The contents are untouched; where the system cannot, it is left as it was.
+void PrefaultPages(void* data, std::size_t bytes, int threads = 0);
+
 // Below this many elements one thread does the whole job: starting threads would cost more.
 inline constexpr std::size_t kParallelMinimum = std::size_t{1} << 16;
 

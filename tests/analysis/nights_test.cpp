@@ -1,6 +1,8 @@
 // Splitting a light curve into nights and choosing the night for a time.
 #include "analysis/nights.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "support/test_support.h"
@@ -44,6 +46,40 @@ TEST(BuildNights, SplitsAtGapsStrictlyGreaterThanTheSetting) {
                  {{0, 1, 5.0, 5.1}, {2, 3, 1.0, 1.1}});
     EXPECT_TRUE(BuildNights({}, gap).empty());
     EXPECT_TRUE(BuildNights(Points({3.0}), gap).empty());
+}
+
+// Long enough to be split among threads, with a gap at and beside every slice boundary, runs with
+// no gap across a boundary, times a file may hold as nan or inf, and each kind of last point.
+TEST(BuildNights, OnThreadsTheListOfOneThread) {
+    const size_t n = 300'000;
+    std::vector<GraphPoint> points(n);
+    for (size_t i = 0; i < n; ++i)
+        points[i].x =
+            2450000.0 + static_cast<double>(i / 997) + static_cast<double>(i % 997) * 1e-4;
+    for (size_t k : {2u, 3u, 16u})
+        for (size_t s = 1; s < k; ++s)
+            for (const size_t at : {n * s / k - 1, n * s / k, n * s / k + 1})
+                points[at].x += 5.0;
+    points[1234].x = std::nan("");
+    points[77'777].x = std::numeric_limits<double>::infinity();
+    const double gap = 0.4;
+    for (const double last : {points[n - 2].x, points[n - 2].x + 3.0, points[n - 1].x}) {
+        points[n - 1].x = last;
+        const std::vector<Night> one = BuildNights(points, gap, 1);
+        ASSERT_GT(one.size(), 300u);
+        for (int threads : {2, 3, 16, 0}) {
+            SCOPED_TRACE(threads);
+            ExpectNights(BuildNights(points, gap, threads), one);
+        }
+    }
+    // A run with no gap at all and one gap at the very first pair.
+    std::vector<GraphPoint> flat(n);
+    for (size_t i = 0; i < n; ++i)
+        flat[i].x = 1.0 + static_cast<double>(i) * 1e-6;
+    ExpectNights(BuildNights(flat, gap, 16), {{0, static_cast<int>(n) - 1, 1.0, flat[n - 1].x}});
+    flat[0].x = -5.0;
+    ExpectNights(BuildNights(flat, gap, 16),
+                 {{0, 0, -5.0, -5.0}, {1, static_cast<int>(n) - 1, flat[1].x, flat[n - 1].x}});
 }
 
 TEST(SelectNight, ContainingNightFirstThenNearestMidpointWithinTheShownWidth) {

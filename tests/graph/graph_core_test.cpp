@@ -3,8 +3,12 @@
 #include "graph/graph_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "graph/graph_fixture.h"
@@ -47,6 +51,63 @@ class StrokeCanvas : public RecordingCanvas {
                           Describe(CurrentBrush()));
     }
 };
+
+// A series long enough to be split among threads: its points copied, then its bounds found, the
+// same bit for bit as on one thread. Signed zeros are equal to each other, so the first seen
+// stays the bound; the first slices hold no finite value at all.
+TEST(GraphPoints, OnThreadsThePointsAndBoundsOfOneThread) {
+    const int n = 300'000;
+    ObsSeries series;
+    series.Reserve(n);
+    series.BeginFill();
+    for (int i = 0; i < n; ++i) {
+        double t = -1.0 - i * 1e-3;
+        float m = 1.0f + static_cast<float>(i % 1000) * 1e-3f;
+        if (i < 40'000) {
+            t = i % 2 ? std::nan("") : -std::numeric_limits<double>::infinity();
+            m = std::numeric_limits<float>::infinity();
+        }
+        if (i == 50'000 || i == 250'000) {  // the greatest time and the least magnitude, twice
+            t = i == 50'000 ? -0.0 : 0.0;
+            m = i == 50'000 ? 0.0f : -0.0f;
+        }
+        series.AddPoint(t, m, 0);
+    }
+    series.EndFill();
+    std::vector<GraphPoint> one;
+    ASSERT_EQ(series.FillGraphPoints(one, 1), n);
+    const DataExtents bounds = FindExtents(one, 1);
+    EXPECT_TRUE(std::signbit(bounds.xMax));
+    EXPECT_FALSE(std::signbit(bounds.yMin));
+    EXPECT_EQ(bounds.xMin, -1.0 - (n - 1) * 1e-3);
+    EXPECT_EQ(bounds.yMax, static_cast<double>(1.0f + 999 * 1e-3f));
+    for (int threads : {2, 3, 16}) {
+        SCOPED_TRACE(threads);
+        std::vector<GraphPoint> many(3, GraphPoint{nullptr, 9, 1.0, 1.0f});  // a used array
+        ASSERT_EQ(series.FillGraphPoints(many, threads), n);
+        ASSERT_EQ(many.size(), one.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(many[i].source, one[i].source) << i;
+            ASSERT_EQ(many[i].colour, 0) << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(many[i].x),
+                      std::bit_cast<std::uint64_t>(one[i].x));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(many[i].y),
+                      std::bit_cast<std::uint32_t>(one[i].y));
+        }
+        const DataExtents e = FindExtents(many, threads);
+        for (const auto& [a, b] : {std::pair{e.xMin, bounds.xMin},
+                                   {e.xMax, bounds.xMax},
+                                   {e.yMin, bounds.yMin},
+                                   {e.yMax, bounds.yMax}})
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b));
+    }
+    // Nothing finite: the bounds stay where they start.
+    const DataExtents none = FindExtents(std::span(one).first(40'000), 16);
+    EXPECT_EQ(none.xMin, 1e100);
+    EXPECT_EQ(none.xMax, -1e100);
+    EXPECT_EQ(none.yMin, 1e100);
+    EXPECT_EQ(none.yMax, -1e100);
+}
 
 TEST(GraphLayout, DefaultPageMarginsAndScales) {
     GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}});
