@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -236,6 +238,19 @@ void GraphCore::ViewToStyle(GraphStyle& s) const {
     s.NumDecY = Y.NumDec;
     s.DiferenciasY = Y.Diferencias;
     s.TituloY = Y.Titulo;
+}
+
+bool GraphCore::ReservePoints() {
+    if (!series_)
+        return true;
+    try {
+        points.reserve(static_cast<size_t>(series_->Count()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
 }
 
 int GraphCore::BuildPoints() {

@@ -183,6 +183,9 @@ class GraphCore {
     // The series the base builds its points from and colours nights by; not owned.
     void SetSeries(ObsSeries* series) { series_ = series; }
     ObsSeries* Series() const { return series_; }
+    // Has the memory for the points of the whole series before they are built; false when it
+    // cannot be had, the points as they were.
+    bool ReservePoints();
     // Where messages and the wait cursor go; not owned, may be null.
     void SetUi(UiServices* ui) { ui_ = ui; }
     UiServices* Ui() const { return ui_; }

@@ -210,12 +210,14 @@ int ObsSeries::FillGraphPoints(std::vector<GraphPoint>& points, int threads) con
         return 0;
     const auto n = static_cast<size_t>(count_);
     if (points.capacity() < n) {
-        // A new array's pages come from the system on several cores before it is written.
         std::vector<GraphPoint> fresh;
         fresh.reserve(n);
-        PrefaultPages(fresh.data(), n * sizeof(GraphPoint), threads);
         points = std::move(fresh);
     }
+    // Memory never written yet comes from the system on several cores before it is.
+    if (points.size() < n)
+        PrefaultPages(points.data() + points.size(), (n - points.size()) * sizeof(GraphPoint),
+                      threads);
     points.resize(n);
     const ObsPoint* from = points_.get();
     GraphPoint* to = points.data();

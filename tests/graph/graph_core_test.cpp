@@ -2,10 +2,14 @@
 // axes, points and overlays, markers, limits, identification and selection.
 #include "graph/graph_core.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <utility>
@@ -51,6 +55,47 @@ class StrokeCanvas : public RecordingCanvas {
                           Describe(CurrentBrush()));
     }
 };
+
+// A window asks for its points' array before building them: on a machine without the memory it
+// hears so, and its points stay as they were.
+TEST(GraphPoints, AnArrayThatCannotBeHadIsRefusedBeforeTheBuild) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
+#else
+    ObsSeries series;
+    const int n = 400'000;  // 12.8 MB of points
+    series.Reserve(n);
+    series.BeginFill();
+    for (int i = 0; i < n; ++i)
+        series.AddPoint(i * 1e-3, 10.0f, 0);
+    series.EndFill();
+    GraphCore graph;
+    EXPECT_TRUE(graph.ReservePoints());  // no series: nothing to have
+    graph.SetSeries(&series);
+    // No address space beyond what the process holds now, the free memory it kept given back.
+    malloc_trim(0);
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+    std::fclose(statm);
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool refused = !graph.ReservePoints();
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(graph.points.capacity(), 0u);
+    ASSERT_TRUE(graph.ReservePoints());
+    const GraphPoint* reserved = graph.points.data();
+    EXPECT_GE(graph.points.capacity(), static_cast<size_t>(n));
+    graph.InitialUpdate();  // the points go into the array had
+    EXPECT_EQ(graph.points.data(), reserved);
+    EXPECT_EQ(graph.pointCount, n);
+#endif
+}
 
 // A series long enough to be split among threads: its points copied, then its bounds found, the
 // same bit for bit as on one thread. Signed zeros are equal to each other, so the first seen

@@ -51,7 +51,9 @@ class TestView : public View {
         OnCommand(kCmdA, [this] { ++ranA; });
         OnCommandUi(kCmdB, [this](CmdUi& ui) { ui.Enable(allowB); });
     }
+    bool CanBeShown() override { return !refuse; }
     void OnInitialUpdate() override { ++initialUpdates; }
+    static inline bool refuse = false;
     int ranA = 0;
     int initialUpdates = 0;
     bool allowB = false;
@@ -76,6 +78,7 @@ class DocViewTest : public ::testing::Test {
     DocViewTest() : app(ui), frame(new MdiFrame(app)) {
         TestDoc::acceptNew = true;
         TestDoc::failSave = false;
+        TestView::refuse = false;
         frame->resize(800, 600);
         frame->show();
     }
@@ -184,6 +187,21 @@ TEST_F(DocViewTest, NewDocumentsAreNumberedAndARefusedOneLeavesNothing) {
     EXPECT_EQ(second->Title(), QStringLiteral("Doc2"));
     EXPECT_EQ(frame->ChildCount(), 2);
     EXPECT_EQ(app.Documents().size(), 2u);
+}
+
+// A view that cannot be shown leaves no window; a document it was the only view of goes with it.
+TEST_F(DocViewTest, AViewThatCannotBeShownLeavesNoWindow) {
+    TestDoc* doc = NewDoc();
+    TestView::refuse = true;
+    EXPECT_EQ(NewDoc(), nullptr);
+    EXPECT_EQ(app.Template(0).OpenDocumentFile("curve.djm"), nullptr);
+    EXPECT_EQ(app.Template(0).CreateNewFrame(*doc), nullptr);
+    app.Template(0).InitialUpdateFrame(nullptr);
+    EXPECT_EQ(frame->ChildCount(), 1);
+    ASSERT_EQ(app.Documents().size(), 1u);
+    EXPECT_EQ(app.Documents().front(), doc);
+    EXPECT_EQ(doc->Views().size(), 1u);
+    EXPECT_EQ(ViewOf(doc)->initialUpdates, 1);
 }
 
 TEST_F(DocViewTest, TheCaptionShowsTheModifiedMarkAndKeepsItsOwnText) {

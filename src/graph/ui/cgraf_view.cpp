@@ -316,6 +316,13 @@ void CGrafView::UpdateCaption() {
 // ---------------------------------------------------------------------------------------------
 // Updates from the document and the frame
 
+bool CGrafView::CanBeShown() {
+    if (graph_->ReservePoints())
+        return true;
+    host_.Ui().Stop(kNoMemoryMessage);
+    return false;
+}
+
 void CGrafView::OnInitialUpdate() {
     graph_->InitialUpdate();
     initialised_ = true;

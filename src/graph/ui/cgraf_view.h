@@ -51,6 +51,8 @@ class CGrafView : public View, public SeriesWriter, public GraphWindow {
     void LayoutChanged() override;
     void UpdateCaption() override;
 
+    // "Memoria Insuficiente", and no window, when the array of its points cannot be had.
+    bool CanBeShown() override;
     void OnInitialUpdate() override;
     void OnUpdate(View* sender, int hint) override;
     void OnActivateView(bool active) override;

@@ -303,13 +303,18 @@ Document* DocTemplate::OpenDocumentFile(const std::string& path, bool makeVisibl
     }
     Document* result = doc.release();
     ChildFrame* frame = CreateNewFrame(*result);
+    if (!frame)
+        return nullptr;  // the document went with the only view it had
     InitialUpdateFrame(frame, makeVisible);
     return result;
 }
 
 ChildFrame* DocTemplate::CreateNewFrame(Document& document) {
+    std::unique_ptr<View> view(makeView_(document));
+    if (!view->CanBeShown())
+        return nullptr;  // deleting the view deletes a document left with no other
     ChildFrame* frame = makeFrame_ ? makeFrame_() : new ChildFrame;
-    frame->SetView(makeView_(document));
+    frame->SetView(view.release());
     frame->SetCaption(document.Title());
     if (MdiFrame* main = app_.MainFrame())
         main->AddChild(frame);
@@ -317,6 +322,8 @@ ChildFrame* DocTemplate::CreateNewFrame(Document& document) {
 }
 
 void DocTemplate::InitialUpdateFrame(ChildFrame* frame, bool makeVisible) {
+    if (!frame)
+        return;
     if (View* view = frame->GetView())
         view->OnInitialUpdate();
     if (makeVisible)

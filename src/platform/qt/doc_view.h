@@ -140,6 +140,9 @@ class View : public QAbstractScrollArea, public CommandTarget {
     ChildFrame* Frame() const;
     MdiFrame* MainFrame() const;
 
+    // Asked once, before the view goes into a frame: false when the window cannot be had (the
+    // view has told the user why), and the view is deleted with no frame made.
+    virtual bool CanBeShown() { return true; }
     // Once, after the view is in its frame and before the frame is first shown.
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0); }
     virtual void OnUpdate(View* sender, int hint);
@@ -226,6 +229,8 @@ class DocTemplate {
     // refuses.
     Document* OpenDocumentFile(const std::string& path, bool makeVisible = true);
     // A new frame and view on an existing document, not yet shown.
+    // None when the new view cannot be shown (View::CanBeShown); a document then left without
+    // any view is deleted with it.
     ChildFrame* CreateNewFrame(Document& document);
     void InitialUpdateFrame(ChildFrame* frame, bool makeVisible = true);
 
