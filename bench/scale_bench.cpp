@@ -36,6 +36,7 @@
 #include "platform/scripted_ui.h"
 #include "resources/command_ids.h"
 #include "series/documents.h"
+#include "series/parallel_sort.h"
 #include "series/textfile.h"
 #include "settings/settings.h"
 #include "views/phase_view.h"
@@ -167,15 +168,25 @@ void BM_PhaseWindowFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PhaseWindowFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A worker's control that never stops and shows no bar.
+struct NoStop final : qel::JobControl {
+    void Reached(double) override {}
+    bool Stopped() const override { return false; }
+};
+
 // The same filling as a window does it: the fold itself on a worker behind the progress
 // dialog (not timed here), so what is timed is what the interface thread still does.
 void BM_PhaseWindowFillInterfacePart(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
-    f.graph.SetFoldRunner([&state](const std::function<void()>& work) {
-        state.PauseTiming();
-        work();
-        state.ResumeTiming();
-    });
+    f.graph.SetFoldRunner(
+        [&state](const qel::PhaseGraph::FoldWork& work) {
+            state.PauseTiming();
+            NoStop control;
+            work(control);
+            state.ResumeTiming();
+            return true;
+        },
+        nullptr);
     for (auto _ : state) {
         f.graph.InitialUpdate();
         benchmark::DoNotOptimize(f.graph.points.data());
@@ -206,11 +217,15 @@ BENCHMARK(BM_PhaseArrowKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseR
 // the repaint.
 void BM_PhaseArrowKeyInterfacePart(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
-    f.graph.SetFoldRunner([&state](const std::function<void()>& work) {
-        state.PauseTiming();
-        work();
-        state.ResumeTiming();
-    });
+    f.graph.SetFoldRunner(
+        [&state](const qel::PhaseGraph::FoldWork& work) {
+            state.PauseTiming();
+            NoStop control;
+            work(control);
+            state.ResumeTiming();
+            return true;
+        },
+        nullptr);
     QImage image = PageImage(f.graph);
     Paint(f.graph, image);
     int presses = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "analysis/point_order.h"
 #include "platform/cformat.h"
@@ -29,16 +30,30 @@ void ComputePhases(std::span<GraphPoint> points, double t0, float p, int threads
 }
 
 std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p,
-                                   int threads) {
+                                   int threads, JobControl* control) {
     std::vector<GraphPoint> points(observations.size());
+    // The phases are a small part of a fold next to the sort.
+    constexpr double kPhaseShare = 0.15;
+    std::optional<JobPart> phasePart, sortPart;
+    if (control) {
+        phasePart.emplace(*control, 0.0, kPhaseShare);
+        sortPart.emplace(*control, kPhaseShare, 1.0);
+    }
+    JobCounter computed(control ? &*phasePart : nullptr, points.size());
     ForSlices(points.size(), threads, kParallelMinimum, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            points[i].source = &observations[i];
-            points[i].x = Phase(observations[i].time, t0, p);
-            points[i].y = observations[i].magnitude;
+        for (size_t block = begin; block < end; block += kPhaseBlock) {
+            const size_t blockEnd = std::min(end, block + kPhaseBlock);
+            for (size_t i = block; i < blockEnd; ++i) {
+                points[i].source = &observations[i];
+                points[i].x = Phase(observations[i].time, t0, p);
+                points[i].y = observations[i].magnitude;
+            }
+            if (!computed.Add(blockEnd - block))
+                return;
         }
     });
-    SortPointsByX(points, threads);
+    if (computed.Stopped() || !SortPointsByX(points, threads, control ? &*sortPart : nullptr))
+        return {};
     return points;
 }
 

@@ -1,6 +1,7 @@
 // Phases under a linear ephemeris, the phase diagram's points and its caption suffix.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace qel {
 // drawable until the period is set.
 double Phase(double t, double t0, float p);
 
+class JobControl;
+
+// How many phases a controlled job computes between two looks at its control.
+inline constexpr std::size_t kPhaseBlock = std::size_t{1} << 14;
+
 // Every point with a source gets the phase of its source's time as x (points without one are
 // left alone), on up to `threads` threads (0: the usable cores); each phase is the same number
 // whatever the number of threads.
@@ -23,9 +29,10 @@ void ComputePhases(std::span<GraphPoint> points, double t0, float p, int threads
 
 // One point per observation (source set, colour 0) at its phase and magnitude, sorted by
 // phase; equal phases keep the order of the observations. The same points on any number of
-// threads.
+// threads. With a control the bar moves through the phases and then the sort; a stop gives
+// no points.
 std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p,
-                                   int threads = 0);
+                                   int threads = 0, JobControl* control = nullptr);
 
 // Whether a period can fold a series: a period must be a number above 0, and not so small
 // that (t - t0) / p runs past kMaxPhaseCycles for some observation, where the double

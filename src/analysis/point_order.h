@@ -12,11 +12,12 @@ namespace qel {
 // keep their order, so the same input always gives the same output, on any number of threads
 // (0: the usable cores). The one sort of points that the phase fold, the graphs and the command
 // line share.
-inline void SortPointsByX(std::span<GraphPoint> points, int threads = 0) {
-    ParallelStableSort(
+inline bool SortPointsByX(std::span<GraphPoint> points, int threads = 0,
+                          JobControl* control = nullptr) {
+    return ParallelStableSort(
         points,
         [](const GraphPoint& a, const GraphPoint& b) { return TimeKey(a.x) < TimeKey(b.x); },
-        threads);
+        threads, kParallelMinimum, control);
 }
 
 }  // namespace qel

@@ -39,7 +39,18 @@ void PhaseGraph::AfterBuildPoints() {
         std::vector<GraphPoint> folded;
         const std::span<const ObsPoint> observations = std::as_const(*series_).Points();
         const Ephemeris e = ephemeris_;
-        foldRunner_([&] { folded = FoldPhases(observations, e.origin, e.period); });
+        const bool completed = foldRunner_([&](JobControl& control) {
+            folded = FoldPhases(observations, e.origin, e.period, 0, &control);
+        });
+        if (!completed) {
+            // Whatever a stopped fold made is thrown away; the graph keeps no points rather
+            // than points of a series that has changed since.
+            folded = {};
+            PointsChanged();
+            if (foldStopped_)
+                foldStopped_();
+            return;
+        }
         points = std::move(folded);
         pointCount = static_cast<int>(points.size());
         sorted = true;
@@ -98,23 +109,32 @@ PhasePeriodFailure PhaseGraph::PressKey(Key key, int repeatCount) {
         // an array of their own: a repaint meanwhile still reads the phases it had.
         const bool apart = foldRunner_ && pointCount >= kRunnerMinimum;
         std::vector<double> phases;
-        const auto work = [&] {
+        const auto work = [&](JobControl* control) {
             failure = Check(ephemeris_.origin, period);
             if (failure != PhasePeriodFailure::None || !apart)
                 return;
             phases.resize(static_cast<size_t>(pointCount));
             const GraphPoint* p = points.data();
             const double origin = ephemeris_.origin;
+            JobCounter computed(control, phases.size());
             ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i)
-                    phases[i] = p[i].source ? Phase(p[i].source->time, origin, period) : p[i].x;
+                for (size_t block = begin; block < end; block += kPhaseBlock) {
+                    const size_t blockEnd = std::min(end, block + kPhaseBlock);
+                    for (size_t i = block; i < blockEnd; ++i)
+                        phases[i] = p[i].source ? Phase(p[i].source->time, origin, period) : p[i].x;
+                    if (!computed.Add(blockEnd - block))
+                        return;
+                }
             });
         };
+        bool completed = true;
         if (apart)
-            foldRunner_(work);
+            completed = foldRunner_([&](JobControl& control) { work(&control); });
         else
-            work();
-        if (failure == PhasePeriodFailure::None) {
+            work(nullptr);
+        if (!completed)
+            failure = PhasePeriodFailure::None;  // stopped: the period stays, nothing to refuse
+        if (completed && failure == PhasePeriodFailure::None) {
             ephemeris_.period = period;
             if (apart) {
                 ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {

@@ -22,11 +22,18 @@ class PhaseGraph : public GraphCore {
     const Ephemeris& Ephem() const { return ephemeris_; }
 
     // How a large fold runs: runner calls the work it is given once, and may do so on another
-    // thread while the interface waits (a window puts it behind its progress dialog). The work
+    // thread while the interface waits (a window puts it behind its progress dialog, whose bar
+    // and Cancel are the work's control); it returns false when the work was stopped. The work
     // only reads the series; the graph holds no points meanwhile, so a repaint in the meantime
     // draws none. Without a runner the fold runs here.
-    using FoldRunner = std::function<void(const std::function<void()>& work)>;
-    void SetFoldRunner(FoldRunner runner) { foldRunner_ = std::move(runner); }
+    using FoldWork = std::function<void(JobControl& control)>;
+    using FoldRunner = std::function<bool(const FoldWork& work)>;
+    // foldStopped is called when a fold of the series was stopped: the graph is left with no
+    // points, which match no document, so the window should go.
+    void SetFoldRunner(FoldRunner runner, std::function<void()> foldStopped) {
+        foldRunner_ = std::move(runner);
+        foldStopped_ = std::move(foldStopped);
+    }
     // Series at least this long are folded through the runner.
     static constexpr int kRunnerMinimum = 1 << 16;
 
@@ -43,7 +50,9 @@ class PhaseGraph : public GraphCore {
 
     // The arrow keys, each press with its repeat count: Left and Right change the period by
     // (count + 1) increments, Up doubles and Down halves the increment. A period that cannot
-    // fold the series is refused: the graph is left as it was and the failure returned.
+    // fold the series is refused: the graph is left as it was and the failure returned. A
+    // large graph's new phases stopped through the runner leave the graph as it was too (no
+    // failure: the user asked for it).
     enum class Key { Left, Right, Up, Down };
     PhasePeriodFailure PressKey(Key key, int repeatCount);
     // A new ephemeris (the ephemeris dialog); refused as the keys refuse a period.
@@ -65,6 +74,7 @@ class PhaseGraph : public GraphCore {
     const Ephemeris& documentEphemeris_;
     Ephemeris ephemeris_{0.0, 0.0f, 0.0f};
     FoldRunner foldRunner_;
+    std::function<void()> foldStopped_;
     bool foldPending_ = false;  // BuildPoints left the points to the fold
 };
 

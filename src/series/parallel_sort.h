@@ -2,11 +2,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -32,6 +35,51 @@ inline std::int64_t TimeKey(double t) {
 // to `threads` cores (0: all usable), rather than one page fault at a time while a single thread
 // first writes it. The contents are untouched; where the system cannot, it is left as it was.
 void PrefaultPages(void* data, std::size_t bytes, int threads = 0);
+
+// How far a long job has come, and whether it should stop; any thread of the job may call it.
+// A job given none pays nothing for it.
+class JobControl {
+  public:
+    // The share of the whole job done, 0 to 1.
+    virtual void Reached(double fraction) = 0;
+    virtual bool Stopped() const = 0;
+
+  protected:
+    ~JobControl() = default;
+};
+
+// The stretch [from, to] of another job's bar, as a job of its own.
+class JobPart final : public JobControl {
+  public:
+    JobPart(JobControl& whole, double from, double to) : whole_(whole), from_(from), to_(to) {}
+    void Reached(double fraction) override { whole_.Reached(from_ + (to_ - from_) * fraction); }
+    bool Stopped() const override { return whole_.Stopped(); }
+
+  private:
+    JobControl& whole_;
+    double from_, to_;
+};
+
+// Counts units of a job done on several threads at once onto its bar (null: counts nothing).
+class JobCounter {
+  public:
+    JobCounter(JobControl* control, std::size_t total)
+        : control_(control), total_(static_cast<double>(std::max<std::size_t>(total, 1))) {}
+    // False once the job should stop.
+    bool Add(std::size_t units) {
+        if (!control_)
+            return true;
+        const std::size_t done = done_.fetch_add(units, std::memory_order_relaxed) + units;
+        control_->Reached(std::min(1.0, static_cast<double>(done) / total_));
+        return !control_->Stopped();
+    }
+    bool Stopped() const { return control_ && control_->Stopped(); }
+
+  private:
+    JobControl* control_;
+    double total_;
+    std::atomic<std::size_t> done_{0};
+};
 
 // Below this many elements one thread does the whole job: starting threads would cost more.
 inline constexpr std::size_t kParallelMinimum = std::size_t{1} << 16;
@@ -102,36 +150,71 @@ void MergeWithScratch(T* first, T* middle, T* last, T* scratch, const Less& less
 // at least minSlice. The result is exactly std::stable_sort's: slices sorted stably side by
 // side, then merged pairwise with the left slice first on ties. Beyond what std::stable_sort
 // itself takes, at most about half the array is held for the merges.
+// With a control the bar moves as slices are sorted and merged, and a stop leaves the items in
+// some order of their own: false is returned and the caller throws them away. A large array
+// is then cut into more slices than threads, so that the bar has steps to take even on one.
 template <class T, class Less>
-void ParallelStableSort(std::span<T> items, const Less& less, int threads = 0,
-                        std::size_t minSlice = kParallelMinimum) {
+bool ParallelStableSort(std::span<T> items, const Less& less, int threads = 0,
+                        std::size_t minSlice = kParallelMinimum, JobControl* control = nullptr) {
     static_assert(std::is_trivially_copyable_v<T>);
     const std::size_t n = items.size();
     if (threads <= 0)
         threads = UsableThreads();
     minSlice = std::max<std::size_t>(minSlice, 1);
-    if (threads <= 1 || n < 2 * minSlice) {
+    constexpr std::size_t kControlledSlices = 16;
+    std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(threads), n / minSlice);
+    if (control)
+        k = std::max(k, std::min(kControlledSlices, n / minSlice));
+    if (k < 2 || n < 2 * minSlice) {
+        if (control && control->Stopped())
+            return false;
         std::stable_sort(items.begin(), items.end(), less);
-        return;
+        if (control)
+            control->Reached(1.0);
+        return true;
     }
-    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(threads), n / minSlice);
     std::vector<std::size_t> bounds(k + 1);
     for (std::size_t s = 0; s <= k; ++s)
         bounds[s] = n * s / k;
+    std::size_t rounds = 0;
+    for (std::size_t step = 1; step < k; step *= 2)
+        ++rounds;
+    // The slices' sorts take about log(n / k) passes over the array, the merges one a round.
+    const double sortShare =
+        std::log2(static_cast<double>(n) / static_cast<double>(k)) /
+        (std::log2(static_cast<double>(n) / static_cast<double>(k)) + static_cast<double>(rounds));
+    std::optional<JobPart> sortPart, mergePart;
+    if (control) {
+        sortPart.emplace(*control, 0.0, sortShare);
+        mergePart.emplace(*control, sortShare, 1.0);
+    }
     T* const base = items.data();
-    ForSlices(k, static_cast<int>(k), 1, [&](std::size_t from, std::size_t to) {
-        for (std::size_t s = from; s < to; ++s)
-            std::stable_sort(base + bounds[s], base + bounds[s + 1], less);
-    });
+    {
+        JobCounter sorted(control ? &*sortPart : nullptr, n);
+        ForSlices(k, threads, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t s = from; s < to; ++s) {
+                if (sorted.Stopped())
+                    return;
+                std::stable_sort(base + bounds[s], base + bounds[s + 1], less);
+                sorted.Add(bounds[s + 1] - bounds[s]);
+            }
+        });
+        if (sorted.Stopped())
+            return false;
+    }
     // The scratch a round needs is the sum of its left runs; the largest round decides.
     std::size_t need = 0;
+    std::size_t mergedTotal = 0;
     for (std::size_t step = 1; step < k; step *= 2) {
         std::size_t sum = 0;
-        for (std::size_t s = 0; s + step < k; s += 2 * step)
+        for (std::size_t s = 0; s + step < k; s += 2 * step) {
             sum += bounds[s + step] - bounds[s];
+            mergedTotal += bounds[std::min(s + 2 * step, k)] - bounds[s];
+        }
         need = std::max(need, sum);
     }
     detail::Scratch<T> scratch(need);
+    JobCounter merged(control ? &*mergePart : nullptr, mergedTotal);
     for (std::size_t step = 1; step < k; step *= 2) {
         std::vector<std::size_t> left;  // the first slice of every pair of this round
         for (std::size_t s = 0; s + step < k; s += 2 * step)
@@ -144,13 +227,19 @@ void ParallelStableSort(std::span<T> items, const Less& less, int threads = 0,
         }
         ForSlices(left.size(), threads, 1, [&](std::size_t from, std::size_t to) {
             for (std::size_t j = from; j < to; ++j) {
+                if (merged.Stopped())
+                    return;
                 const std::size_t s = left[j];
-                detail::MergeWithScratch(base + bounds[s], base + bounds[s + step],
-                                         base + bounds[std::min(s + 2 * step, k)],
+                const std::size_t end = bounds[std::min(s + 2 * step, k)];
+                detail::MergeWithScratch(base + bounds[s], base + bounds[s + step], base + end,
                                          scratch.data.get() + offset[j], less);
+                merged.Add(end - bounds[s]);
             }
         });
+        if (merged.Stopped())
+            return false;
     }
+    return true;
 }
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 #include "views/phase_view.h"
 
 #include <QKeyEvent>
+#include <QMetaObject>
 
 #include <functional>
 
@@ -10,9 +11,24 @@
 #include "graph/ui/graph_tools.h"
 #include "resources/command_ids.h"
 #include "resources/messages.h"
+#include "series/parallel_sort.h"
 #include "series/textfile.h"
 
 namespace qel {
+namespace {
+
+// The progress dialog's bar and Cancel as a job's control.
+class BarControl final : public JobControl {
+  public:
+    explicit BarControl(WorkProgress& progress) : progress_(progress) {}
+    void Reached(double fraction) override { progress_.Fraction(fraction); }
+    bool Stopped() const override { return progress_.Cancelled(); }
+
+  private:
+    WorkProgress& progress_;
+};
+
+}  // namespace
 
 CFaseView::CFaseView(CQelDoc& document, GraphHost& host)
     : CGrafView(document, host, std::make_unique<PhaseGraph>(document.Ephem()), StyleKind::Fases) {
@@ -20,11 +36,26 @@ CFaseView::CFaseView(CQelDoc& document, GraphHost& host)
 
     PhaseGraph& g = Graph();
     // Folding millions of observations takes a while: it runs behind the progress dialog so
-    // that the program keeps answering.
-    g.SetFoldRunner([this](const std::function<void()>& work) {
-        RunWithProgress(Host().Ui(), this, {"Diagrama Fases", "Calculando las fases"},
-                        [&work](WorkProgress&) { work(); });
-    });
+    // that the program keeps answering, its bar moving with the work and Cancel stopping it.
+    g.SetFoldRunner(
+        [this](const PhaseGraph::FoldWork& work) {
+            return RunWithProgress(Host().Ui(), this, {"Diagrama Fases", "Calculando las fases"},
+                                   [&work](WorkProgress& progress) {
+                                       BarControl bar(progress);
+                                       work(bar);
+                                   });
+        },
+        [this] {
+            // A stopped fold leaves a diagram of nothing, of a series that may have changed
+            // under it: the window goes, once the update that asked for the fold is over.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (ChildFrame* frame = Frame())
+                        frame->close();
+                },
+                Qt::QueuedConnection);
+        });
     // The markers stay when the phase tool is chosen.
     OnCommand(cmd::kToolPhase, [this] { SetTool(kToolPhase); });
     OnCommandUi(cmd::kToolPeriod, [](CmdUi& ui) {

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <vector>
 
+#include "series/parallel_sort.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -113,6 +115,53 @@ TEST(Phase, FoldOnThreadsGivesTheOneThreadPoints) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(again[i].x),
                       std::bit_cast<std::uint64_t>(points[i].x));
         EXPECT_EQ(again.back().x, 5.5);
+    }
+}
+
+// A job's control that keeps every share it is told and stops once it has been told `stopAt`.
+struct RecordingControl final : JobControl {
+    void Reached(double fraction) override {
+        const std::lock_guard lock(mutex);
+        shares.push_back(fraction);
+    }
+    bool Stopped() const override {
+        const std::lock_guard lock(mutex);
+        return shares.size() >= stopAt;
+    }
+    mutable std::mutex mutex;
+    std::vector<double> shares;
+    size_t stopAt = std::numeric_limits<size_t>::max();
+};
+
+// A fold watched by a control gives the same points bit for bit while its bar goes through the
+// phases and the sort to the end; stopped early or late it gives none.
+TEST(Phase, AWatchedFoldMovesItsBarAndStopsWhenAsked) {
+    const std::vector<ObsPoint> obs = AwkwardObservations();
+    const double t0 = 2450000.3;
+    const float p = 0.7331f;
+    const std::vector<GraphPoint> plain = FoldPhases(obs, t0, p, 1);
+    for (int threads : {1, 3}) {
+        RecordingControl control;
+        const std::vector<GraphPoint> watched = FoldPhases(obs, t0, p, threads, &control);
+        ASSERT_EQ(watched.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            ASSERT_EQ(watched[i].source, plain[i].source) << threads << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(watched[i].x),
+                      std::bit_cast<std::uint64_t>(plain[i].x));
+            ASSERT_EQ(watched[i].y, plain[i].y);
+        }
+        // Phases in blocks, then the sort's slices and merges.
+        EXPECT_GT(control.shares.size(), obs.size() / kPhaseBlock + 4) << threads;
+        EXPECT_EQ(*std::max_element(control.shares.begin(), control.shares.end()), 1.0);
+        if (threads == 1) {
+            EXPECT_TRUE(std::is_sorted(control.shares.begin(), control.shares.end()));
+        }
+        for (size_t stopAt : {size_t{1}, control.shares.size() - 1}) {
+            RecordingControl stopping;
+            stopping.stopAt = stopAt;
+            EXPECT_TRUE(FoldPhases(obs, t0, p, threads, &stopping).empty())
+                << threads << " " << stopAt;
+        }
     }
 }
 

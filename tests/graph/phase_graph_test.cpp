@@ -12,6 +12,7 @@
 #include "graph/graph_fixture.h"
 #include "platform/recording_canvas.h"
 #include "platform/scripted_ui.h"
+#include "series/parallel_sort.h"
 
 namespace qel {
 namespace {
@@ -245,6 +246,67 @@ TEST(PhaseGraph, PointInformationNamesTheObservation) {
     EXPECT_EQ(f.ui.messages[0].icon, UiServices::Icon::Information);
     EXPECT_EQ(f.ui.messages[0].text,
               "Dia Juliano:\t2450000.250000\nFase:\t\t0.250000\nMagnitud:\t\t10.500000\n");
+}
+
+// A runner that does the work here and either lets it finish or stops it from the start.
+struct StoppingRunner {
+    struct Control final : JobControl {
+        explicit Control(bool stop_) : stop(stop_) {}
+        void Reached(double) override {}
+        bool Stopped() const override { return stop; }
+        bool stop;
+    };
+    bool operator()(const PhaseGraph::FoldWork& work) const {
+        Control control(stop);
+        work(control);
+        return !stop;
+    }
+    bool stop = false;
+};
+
+// A stopped fold leaves no points and says so; a stopped arrow key leaves the period and every
+// phase as they were, with nothing to refuse.
+TEST(PhaseGraph, AStoppedFoldOrKeyLeavesNothingHalfDone) {
+    std::vector<std::pair<double, float>> obs(PhaseGraph::kRunnerMinimum + 100);
+    for (size_t i = 0; i < obs.size(); ++i)
+        obs[i] = {2450000.0 + static_cast<double>((i * 7919) % 10007) * 0.013,
+                  10.0f + static_cast<float>(i % 17) * 0.1f};
+    Ephemeris document{2450000.0, 0.37f, 0.001f};
+    ObsSeries series;
+    test::FillSeries(series, obs);
+    PhaseGraph graph(document);
+    graph.StyleToView(GraphStyle("Fases"));
+    auto runner = std::make_shared<StoppingRunner>();
+    int stoppedFolds = 0;
+    graph.SetFoldRunner([runner](const PhaseGraph::FoldWork& work) { return (*runner)(work); },
+                        [&stoppedFolds] { ++stoppedFolds; });
+    graph.SetSeries(&series);
+    runner->stop = true;
+    graph.InitialUpdate();
+    EXPECT_EQ(graph.pointCount, 0);
+    EXPECT_EQ(stoppedFolds, 1);
+
+    runner->stop = false;
+    graph.SeriesChanged();
+    EXPECT_EQ(stoppedFolds, 1);
+    const std::vector<GraphPoint> fold = FoldPhases(series.Points(), 2450000.0, 0.37f, 1);
+    ASSERT_EQ(graph.pointCount, static_cast<int>(fold.size()));
+
+    runner->stop = true;
+    EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
+    EXPECT_EQ(graph.Ephem().period, 0.37f);
+    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
+    EXPECT_TRUE(graph.sorted);
+    for (size_t i = 0; i < fold.size(); ++i) {
+        ASSERT_EQ(graph.points[i].source, fold[i].source) << i;
+        ASSERT_EQ(graph.points[i].x, fold[i].x) << i;
+    }
+    // Let through, the same press takes.
+    runner->stop = false;
+    EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
+    EXPECT_EQ(graph.Ephem().period, 0.37f + 2.0f * 0.001f);
+    EXPECT_EQ(graph.points[0].x,
+              Phase(graph.points[0].source->time, 2450000.0, graph.Ephem().period));
 }
 
 }  // namespace

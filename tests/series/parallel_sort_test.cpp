@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -93,6 +94,63 @@ TEST(ParallelStableSort, GivesExactlyTheOneThreadOrder) {
                               std::bit_cast<std::uint64_t>(expected[i].key));
                 }
             }
+}
+
+// A job's control that keeps every share it is told and stops once it has been told `stopAt`.
+struct RecordingControl final : JobControl {
+    void Reached(double fraction) override {
+        const std::lock_guard lock(mutex);
+        shares.push_back(fraction);
+    }
+    bool Stopped() const override {
+        const std::lock_guard lock(mutex);
+        return shares.size() >= stopAt;
+    }
+    mutable std::mutex mutex;
+    std::vector<double> shares;
+    size_t stopAt = std::numeric_limits<size_t>::max();
+};
+
+// With a control the order is still exactly the one-thread order, the bar climbs to its end in
+// steps even on one thread, and a stop is answered soon with false.
+TEST(ParallelStableSort, ReportsItsProgressAndStopsWhenAsked) {
+    const std::vector<double> awkward = AwkwardTimes();
+    const auto less = [](const Item& a, const Item& b) { return TimeKey(a.key) < TimeKey(b.key); };
+    std::vector<Item> original(1000);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = {awkward[(i * 7 + i / 5) % awkward.size()], static_cast<int>(i)};
+    std::vector<Item> expected = original;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Item& a, const Item& b) { return TimeLess(a.key, b.key); });
+    for (int threads : {1, 3}) {
+        std::vector<Item> items = original;
+        RecordingControl control;
+        ASSERT_TRUE(ParallelStableSort(std::span(items), less, threads, 10, &control));
+        for (size_t i = 0; i < items.size(); ++i)
+            ASSERT_EQ(items[i].place, expected[i].place) << threads << " " << i;
+        // 16 slices sorted, then 8 + 4 + 2 + 1 merges.
+        ASSERT_EQ(control.shares.size(), 31u) << threads;
+        EXPECT_GT(control.shares.front(), 0.0);
+        EXPECT_EQ(*std::max_element(control.shares.begin(), control.shares.end()), 1.0);
+        if (threads == 1) {
+            EXPECT_TRUE(std::is_sorted(control.shares.begin(), control.shares.end()));
+        }
+
+        items = original;
+        RecordingControl stopping;
+        stopping.stopAt = 3;  // during the slices' sorts
+        EXPECT_FALSE(ParallelStableSort(std::span(items), less, threads, 10, &stopping));
+        EXPECT_LT(stopping.shares.size(), 16u) << threads;
+        stopping.shares.clear();
+        stopping.stopAt = 18;  // during the merges
+        EXPECT_FALSE(ParallelStableSort(std::span(items), less, threads, 10, &stopping));
+        EXPECT_LT(stopping.shares.size(), 31u) << threads;
+    }
+    // Too short to cut: one sort, the bar at its end.
+    std::vector<Item> few(original.begin(), original.begin() + 15);
+    RecordingControl control;
+    EXPECT_TRUE(ParallelStableSort(std::span(few), less, 4, 10, &control));
+    EXPECT_EQ(control.shares, std::vector<double>{1.0});
 }
 
 // A series above the size where its sort goes to several threads, with runs of equal times,

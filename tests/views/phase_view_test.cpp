@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "analysis/phase.h"
+#include "analysis/ui/progress_bar.h"
 #include "app/shell_fixture.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
@@ -152,6 +156,102 @@ TEST_F(PhaseViewTest, ALargeFoldBehindTheProgressDialogGivesTheSamePoints) {
     QApplication::processEvents();
     EXPECT_EQ(doc->Series().Count(), before);
     expectFold("after its undo");
+    doc->SetModifiedFlag(false);
+}
+
+// The progress dialog of a large fold: its bar reaches the end of a fold let through, and its
+// Cancel leaves an arrow key's period and phases as they were, and closes the window whose fold
+// it stopped (on opening, and on a refold after a deletion elsewhere, which stays done).
+TEST_F(PhaseViewTest, TheLargeFoldsBarMovesAndCancelLeavesNothingHalfDone) {
+    Start();
+    ui.progressDelay = std::chrono::milliseconds(0);
+    app->OpenDocumentFile(test::DataFile("betapic_bring.djm"));
+    QApplication::processEvents();
+    doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    auto* tm = dynamic_cast<CGrafView*>(Frame().ActiveView());
+    ASSERT_NE(tm, nullptr);
+    doc->Ephem() = {doc->Series().Points()[0].time, 0.4f, 0.0001f};
+    const auto phaseViews = [&] {
+        int n = 0;
+        for (View* view : doc->Views())
+            n += dynamic_cast<CFaseView*>(view) != nullptr;
+        return n;
+    };
+    const auto cancel = [](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("2"))->click();
+        return true;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+
+    int farthest = -1;
+    ui.progressSteps.push_back([&](QDialog& d) {
+        farthest =
+            std::max(farthest, d.findChild<ProgressBar*>(QStringLiteral("1006"))->State().position);
+        return false;
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPhaseDiagram));
+    settle();
+    ui.progressSteps.clear();
+    EXPECT_EQ(farthest, 1000);  // was 0 all along before the fold told the bar
+    QPointer<CFaseView> v = dynamic_cast<CFaseView*>(Frame().ActiveView());
+    ASSERT_FALSE(v.isNull());
+    ASSERT_EQ(v->Graph().pointCount, doc->Series().Count());
+
+    const std::vector<GraphPoint> before(v->Graph().PointList().begin(),
+                                         v->Graph().PointList().end());
+    const QString caption = v->Frame()->Caption();
+    ui.progressSteps.push_back(cancel);
+    ui.messages.clear();
+    QTest::keyClick(v, Qt::Key_Right);
+    EXPECT_TRUE(ui.progressSteps.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(v->Graph().Ephem().period, 0.4f);
+    EXPECT_EQ(v->Frame()->Caption(), caption);
+    {
+        const std::span<const GraphPoint> shown = v->Graph().PointList();
+        ASSERT_EQ(shown.size(), before.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            ASSERT_EQ(shown[i].source, before[i].source) << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(shown[i].x),
+                      std::bit_cast<std::uint64_t>(before[i].x))
+                << i;
+        }
+    }
+
+    // A deletion in the time-magnitude window whose refold is cancelled: the deletion stands,
+    // and the phase window, which no longer has points of this series, goes.
+    const PageRect plot = tm->Graph().PlotRect();
+    tm->Graph().SelectPointsInRect(
+        {plot.left, plot.top, plot.left + (plot.right - plot.left) / 100, plot.bottom});
+    const int selected = tm->Graph().selection.Size();
+    ASSERT_GT(selected, 0);
+    const int count = doc->Series().Count();
+    ASSERT_GE(count - selected, PhaseGraph::kRunnerMinimum);  // refolded behind the dialog
+    ui.progressSteps.push_back(cancel);
+    tm->OnDeleteMarked();
+    EXPECT_TRUE(ui.progressSteps.empty());
+    ASSERT_FALSE(v.isNull());
+    EXPECT_EQ(v->Graph().pointCount, 0);
+    EXPECT_TRUE(v->Graph().PointList().empty());
+    settle();
+    EXPECT_TRUE(v.isNull());
+    EXPECT_EQ(phaseViews(), 0);
+    EXPECT_EQ(doc->Series().Count(), count - selected);
+    EXPECT_EQ(Frame().ActiveView(), tm);
+
+    // Opening one cancelled: no window.
+    ui.progressSteps.push_back(cancel);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPhaseDiagram));
+    settle();
+    EXPECT_TRUE(ui.progressSteps.empty());
+    EXPECT_EQ(phaseViews(), 0);
+    EXPECT_EQ(Frame().ActiveView(), tm);
     doc->SetModifiedFlag(false);
 }
 
