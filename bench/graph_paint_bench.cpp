@@ -1,61 +1,18 @@
 // Painting a graph of a million points into an image, as the window and the export do.
 #include <QGuiApplication>
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "bench_curves.h"
+#include "bench_paint.h"
 #include "graph/point_mapping.h"
 #include "graph/tm_graph.h"
-#include "platform/qt/qt_canvas.h"
-#include "platform/scripted_ui.h"
-#include "series/textfile.h"
 #include "settings/settings.h"
 
 namespace {
-
-// A light curve of nights of 500 points, one night a day, a variable of 0.3 d period.
-void Fill(qel::ObsSeries& series, int count) {
-    series.Reserve(count);
-    const int curve = series.AddCurveName("DESCONOCIDO");
-    series.BeginFill();
-    for (int i = 0; i < count; ++i) {
-        const double t = 2450000.5 + i / 500 + (i % 500) * 0.0007;
-        const float m = static_cast<float>(11.0 + 0.4 * std::sin(t / 0.3 * 6.2831852));
-        series.AddPoint(t, m, static_cast<std::uint8_t>(curve));
-    }
-    series.EndFill();
-}
-
-// beta Pic's bRing curve repeated after itself (each copy a day after the last ends) until it
-// holds count points: a real night structure and real scatter at survey size.
-void FillRepeatedBring(qel::ObsSeries& series, int count) {
-    qel::ObsSeries bring;
-    qel::ScriptedUi ui;
-    double origin = 0.0;
-    if (!qel::ReadObservations(QEL_BENCH_DATA_DIR "/betapic_bring.djm", bring, origin, ui) ||
-        bring.Count() == 0)
-        std::abort();
-    double first = bring.Points()[0].time, last = first;
-    for (const qel::ObsPoint& p : bring.Points()) {
-        first = std::min(first, p.time);
-        last = std::max(last, p.time);
-    }
-    const double shift = last - first + 1.0;
-    series.Reserve(count + 1);
-    const int curve = series.AddCurveName("DESCONOCIDO");
-    series.BeginFill();
-    for (int i = 0; i < count; ++i) {
-        const qel::ObsPoint& p = bring.Points()[static_cast<size_t>(i % bring.Count())];
-        series.AddPoint(p.time + shift * (i / bring.Count()), p.magnitude,
-                        static_cast<std::uint8_t>(curve));
-    }
-    series.EndFill();
-}
 
 // The time-magnitude graph of that curve, as the window and qel-batch plot build it.
 struct Graph {
@@ -63,9 +20,9 @@ struct Graph {
                    bool bring = false)
         : graph(settings) {
         if (bring)
-            FillRepeatedBring(series, count);
+            qel::bench::FillRepeatedBring(series, qel::bench::ReadBring(), count);
         else
-            Fill(series, count);
+            qel::bench::FillSyntheticNights(series, count);
         qel::GraphStyle style("TM");
         style.ColoreaNoches = nightColours;
         style.Figura = figure;
@@ -79,23 +36,10 @@ struct Graph {
     qel::TmGraph graph;
 };
 
-// afterChange: every paint follows a change of the points, so it maps them all again;
-// otherwise the paints after the first draw again what the first one found (an expose, a
-// scroll, new markers).
 void Paint(benchmark::State& state, bool nightColours, int figure = 0, bool curve = false,
            int count = 1'000'000, bool bring = false, bool afterChange = true) {
     Graph g(nightColours, figure, curve, count, bring);
-    const qel::PageSize page = g.graph.ComputePageSize();
-    QImage image(page.width, page.height, QImage::Format_RGB32);
-    for (auto _ : state) {
-        if (afterChange)
-            g.graph.PointsChanged();
-        image.fill(Qt::white);
-        qel::QtCanvas canvas(image);
-        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+    qel::bench::PaintLoop(state, g.graph, afterChange);
 }
 
 void BM_PaintMillionPoints(benchmark::State& state) {
@@ -143,16 +87,7 @@ BENCHMARK(BM_PaintTenMillionBring)
 void BM_PaintTenMillionPointsPlainMapping(benchmark::State& state) {
     Graph g(state.range(0) != 0, 0, false, 10'000'000);
     g.graph.mappingPath = qel::MappingPath::Scalar;
-    const qel::PageSize page = g.graph.ComputePageSize();
-    QImage image(page.width, page.height, QImage::Format_RGB32);
-    for (auto _ : state) {
-        g.graph.PointsChanged();
-        image.fill(Qt::white);
-        qel::QtCanvas canvas(image);
-        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+    qel::bench::PaintLoop(state, g.graph, true);
 }
 BENCHMARK(BM_PaintTenMillionPointsPlainMapping)
     ->Arg(0)
@@ -165,16 +100,7 @@ void BM_PaintTenMillionPointsSelected(benchmark::State& state) {
     Graph g(false, 0, false, 10'000'000);
     for (int i = 0; i < g.graph.pointCount; i += 100)
         g.graph.selection.Add(g.graph.points[static_cast<size_t>(i)].source);
-    const qel::PageSize page = g.graph.ComputePageSize();
-    QImage image(page.width, page.height, QImage::Format_RGB32);
-    for (auto _ : state) {
-        g.graph.PointsChanged();
-        image.fill(Qt::white);
-        qel::QtCanvas canvas(image);
-        g.graph.Paint(canvas, {page.width / 2, page.height / 2});
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g.graph.pointCount);
+    qel::bench::PaintLoop(state, g.graph, true);
 }
 BENCHMARK(BM_PaintTenMillionPointsSelected)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/frames.h"
+#include "bench_app.h"
 #include "graph/graph_analysis.h"
 #include "platform/cformat.h"
 #include "platform/profile.h"
@@ -54,15 +55,10 @@ class ProgressUi : public qel::ScriptedQtUi {
 
 void CalcularTodos(benchmark::State& state, int count, int perNight, double step, double period,
                    double shift) {
-    QTemporaryDir dir;
-    const std::string file = WriteCurve(dir, count, perNight, step, period, shift);
     ProgressUi ui;
-    qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
-    qel::CQelApp app(ui, profile);
-    app.InitInstance({});
-    if (qel::StartupPicture* p = app.MainWnd()->Picture())
-        p->Dismiss();
-    app.OpenDocumentFile(file);
+    qel::bench::BenchApp program(&ui);
+    qel::CQelApp& app = program.app;
+    app.OpenDocumentFile(WriteCurve(program.dir, count, perNight, step, period, shift));
     QApplication::processEvents();
     auto* view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
     view->viewport()->repaint();
@@ -83,9 +79,6 @@ void CalcularTodos(benchmark::State& state, int count, int perNight, double step
     state.counters["nights"] = static_cast<double>(view->Graph().Nights().size());
     state.counters["failures"] = static_cast<double>(ui.messages.size());
     state.counters["searches_with_progress"] = progressShown;
-    view->GetDocument().SetModifiedFlag(false);
-    app.MainWnd()->close();
-    app.ExitInstance();
 }
 // 400 two-minute points a night of a star of 0.3174 d: about two eclipses a night.
 void BM_CalcularTodosMillionPoints(benchmark::State& state) {

@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/frames.h"
+#include "bench_app.h"
 #include "platform/cformat.h"
 #include "platform/profile.h"
 #include "platform/qt/scripted_qt_ui.h"
@@ -35,15 +36,9 @@ std::string WriteCurve(const QTemporaryDir& dir, int count) {
 }
 
 void BM_OpenMillionObservations(benchmark::State& state) {
-    QTemporaryDir dir;
-    const std::string file = WriteCurve(dir, 1'000'000);
-    qel::ScriptedQtUi ui;
-    qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
-    qel::CQelApp app(ui, profile);
-    app.InitInstance({});
-    if (qel::StartupPicture* p = app.MainWnd()->Picture())
-        p->Dismiss();
-    QApplication::processEvents();
+    qel::bench::BenchApp program;
+    qel::CQelApp& app = program.app;
+    const std::string file = WriteCurve(program.dir, 1'000'000);
     for (auto _ : state) {
         qel::Document* doc = app.OpenDocumentFile(file);
         auto* view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
@@ -55,8 +50,6 @@ void BM_OpenMillionObservations(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    app.MainWnd()->close();
-    app.ExitInstance();
 }
 BENCHMARK(BM_OpenMillionObservations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -69,15 +62,9 @@ void Move(qel::CGrafView* view, QPoint at, Qt::MouseButtons buttons) {
 // A mouse move over a graph of a million points, with the status bar position and, dragging
 // the selection tool, the rubber band painted at once.
 void MouseMoves(benchmark::State& state, bool drag) {
-    QTemporaryDir dir;
-    const std::string file = WriteCurve(dir, 1'000'000);
-    qel::ScriptedQtUi ui;
-    qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
-    qel::CQelApp app(ui, profile);
-    app.InitInstance({});
-    if (qel::StartupPicture* p = app.MainWnd()->Picture())
-        p->Dismiss();
-    app.OpenDocumentFile(file);
+    qel::bench::BenchApp program;
+    qel::CQelApp& app = program.app;
+    app.OpenDocumentFile(WriteCurve(program.dir, 1'000'000));
     auto* view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
     view->viewport()->repaint();
     if (drag) {
@@ -93,9 +80,6 @@ void MouseMoves(benchmark::State& state, bool drag) {
         view->viewport()->repaint();
         x = x >= 400 ? 30 : x + 1;
     }
-    app.MainWnd()->ActiveView()->GetDocument().SetModifiedFlag(false);
-    app.MainWnd()->close();
-    app.ExitInstance();
 }
 
 void BM_CursorPositionMillionPoints(benchmark::State& state) {

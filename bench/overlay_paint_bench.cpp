@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_paint.h"
 #include "graph/overlay_graph.h"
 #include "platform/qt/qt_canvas.h"
 
@@ -48,15 +49,7 @@ struct Overlay {
 
 void Paint(benchmark::State& state, bool joined) {
     Overlay o(joined);
-    const qel::PageSize page = o.graph.ComputePageSize();
-    QImage image(page.width, page.height, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        qel::QtCanvas canvas(image);
-        o.graph.Paint(canvas, {page.width / 2, page.height / 2});
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * o.graph.pointCount);
+    qel::bench::PaintLoop(state, o.graph, false);
 }
 
 void BM_PaintTenCurvesOf100k(benchmark::State& state) {

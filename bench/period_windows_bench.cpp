@@ -25,6 +25,7 @@
 #include "analysis/ui/search_runner.h"
 #include "app/application.h"
 #include "app/frames.h"
+#include "bench_app.h"
 #include "platform/cformat.h"
 #include "platform/profile.h"
 #include "platform/qt/scripted_qt_ui.h"
@@ -53,25 +54,7 @@ std::string WriteCurve(const QTemporaryDir& dir, int count) {
     return path;
 }
 
-struct Program {
-    Program() : profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString()), app(ui, profile) {
-        app.InitInstance({});
-        if (qel::StartupPicture* p = app.MainWnd()->Picture())
-            p->Dismiss();
-        QApplication::processEvents();
-    }
-    ~Program() {
-        for (qel::Document* d : app.Documents())
-            d->SetModifiedFlag(false);
-        app.MainWnd()->close();
-        QApplication::processEvents();
-        app.ExitInstance();
-    }
-    QTemporaryDir dir;
-    qel::ScriptedQtUi ui;
-    qel::Profile profile;
-    qel::CQelApp app;
-};
+using Program = qel::bench::BenchApp;
 
 void SearchFromOk(benchmark::State& state, int method, const char* parameter) {
     Program program;

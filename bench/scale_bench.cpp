@@ -28,12 +28,11 @@
 #include "analysis/phase.h"
 #include "app/application.h"
 #include "app/frames.h"
+#include "bench_app.h"
+#include "bench_curves.h"
 #include "graph/phase_graph.h"
 #include "graph/tm_graph.h"
-#include "platform/profile.h"
 #include "platform/qt/qt_canvas.h"
-#include "platform/qt/scripted_qt_ui.h"
-#include "platform/scripted_ui.h"
 #include "resources/command_ids.h"
 #include "series/documents.h"
 #include "series/parallel_sort.h"
@@ -46,54 +45,16 @@ namespace {
 
 constexpr int kTenMillion = 10'000'000;
 
-void FillSynthetic(qel::ObsSeries& series, int count) {
-    series.Reserve(count);
-    const int curve = series.AddCurveName("DESCONOCIDO");
-    series.BeginFill();
-    for (int i = 0; i < count; ++i) {
-        const double t = 2450000.5 + i / 500 + (i % 500) * 0.0007;
-        const float m = static_cast<float>(11.0 + 0.4 * std::sin(t / 0.3 * 6.2831852));
-        series.AddPoint(t, m, static_cast<std::uint8_t>(curve));
-    }
-    series.EndFill();
-}
-
 const qel::ObsSeries& Bring() {
-    static qel::ObsSeries bring;
-    if (bring.Count() == 0) {
-        qel::ScriptedUi ui;
-        double origin = 0.0;
-        if (!qel::ReadObservations(QEL_BENCH_DATA_DIR "/betapic_bring.djm", bring, origin, ui) ||
-            bring.Count() == 0)
-            std::abort();
-    }
+    static const qel::ObsSeries bring = qel::bench::ReadBring();
     return bring;
-}
-
-void FillBring(qel::ObsSeries& series, int count) {
-    const qel::ObsSeries& bring = Bring();
-    double first = bring.Points()[0].time, last = first;
-    for (const qel::ObsPoint& p : bring.Points()) {
-        first = std::min(first, p.time);
-        last = std::max(last, p.time);
-    }
-    const double shift = last - first + 1.0;
-    series.Reserve(count + 1);
-    const int curve = series.AddCurveName("DESCONOCIDO");
-    series.BeginFill();
-    for (int i = 0; i < count; ++i) {
-        const qel::ObsPoint& p = bring.Points()[static_cast<size_t>(i % bring.Count())];
-        series.AddPoint(p.time + shift * (i / bring.Count()), p.magnitude,
-                        static_cast<std::uint8_t>(curve));
-    }
-    series.EndFill();
 }
 
 void Fill(qel::ObsSeries& series, bool bring, int count = kTenMillion) {
     if (bring)
-        FillBring(series, count);
+        qel::bench::FillRepeatedBring(series, Bring(), count);
     else
-        FillSynthetic(series, count);
+        qel::bench::FillSyntheticNights(series, count);
 }
 
 // A period that folds each curve into a visible light curve.
@@ -514,15 +475,9 @@ std::string WriteCurveFile(const QTemporaryDir& dir, bool bring) {
 // before opening; then the rectangle deletion and its undo through the document's history.
 void BM_WholeDocument(benchmark::State& state) {
     const bool bring = state.range(0) != 0;
-    QTemporaryDir dir;
-    const std::string file = WriteCurveFile(dir, bring);
-    qel::ScriptedQtUi ui;
-    qel::Profile profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString());
-    qel::CQelApp app(ui, profile);
-    app.InitInstance({});
-    if (qel::StartupPicture* p = app.MainWnd()->Picture())
-        p->Dismiss();
-    QApplication::processEvents();
+    qel::bench::BenchApp program;
+    qel::CQelApp& app = program.app;
+    const std::string file = WriteCurveFile(program.dir, bring);
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
@@ -573,8 +528,6 @@ void BM_WholeDocument(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    app.MainWnd()->close();
-    app.ExitInstance();
 }
 BENCHMARK(BM_WholeDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -18,9 +18,8 @@
 #include "analysis/series_combine.h"
 #include "analysis/series_operations.h"
 #include "analysis/sigma_clip.h"
+#include "bench_curves.h"
 #include "heap_peak.h"
-#include "platform/scripted_ui.h"
-#include "series/textfile.h"
 
 namespace {
 
@@ -44,16 +43,9 @@ std::vector<qel::ObsPoint> Synthetic(int count) {
 
 // beta Pic's bRing curve repeated after itself (each copy a day after the last ends).
 std::vector<qel::ObsPoint> RepeatedBring(int count) {
-    qel::ObsSeries bring;
-    qel::ScriptedUi ui;
-    double origin = 0.0;
-    if (!qel::ReadObservations(QEL_BENCH_DATA_DIR "/betapic_bring.djm", bring, origin, ui) ||
-        bring.Count() == 0)
-        std::abort();
+    const qel::ObsSeries bring = qel::bench::ReadBring();
     const auto points = bring.Points();
-    const auto [lo, hi] = std::minmax_element(
-        points.begin(), points.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
-    const double shift = hi->time - lo->time + 1.0;
+    const double shift = qel::bench::RepeatShift(points);
     std::vector<qel::ObsPoint> obs(static_cast<size_t>(count));
     const int n = bring.Count();
     for (int i = 0; i < count; ++i) {

@@ -25,6 +25,7 @@
 #include "analysis/ui/search_runner.h"
 #include "app/application.h"
 #include "app/frames.h"
+#include "bench_app.h"
 #include "graph/graph_analysis.h"
 #include "platform/profile.h"
 #include "platform/qt/scripted_qt_ui.h"
@@ -50,27 +51,12 @@ std::string WriteCurve(const QTemporaryDir& dir) {
     return path;
 }
 
-struct Program {
-    Program() : profile(dir.filePath(QStringLiteral("QEL.INI")).toStdString()), app(ui, profile) {
-        app.InitInstance({});
-        if (qel::StartupPicture* p = app.MainWnd()->Picture())
-            p->Dismiss();
-        QApplication::processEvents();
+struct Program : qel::bench::BenchApp {
+    Program() {
         app.OpenDocumentFile(WriteCurve(dir));
         QApplication::processEvents();
         view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
     }
-    ~Program() {
-        for (qel::Document* d : app.Documents())
-            d->SetModifiedFlag(false);
-        app.MainWnd()->close();
-        QApplication::processEvents();
-        app.ExitInstance();
-    }
-    QTemporaryDir dir;
-    qel::ScriptedQtUi ui;
-    qel::Profile profile;
-    qel::CQelApp app;
     qel::CTMView* view = nullptr;
 };
 
