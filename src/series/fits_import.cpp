@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -181,21 +182,26 @@ Reason Magnitude(double flux, float& magnitude) {
     return std::isfinite(magnitude) ? Reason::None : Reason::NotNumeric;
 }
 
+// The 80-byte card at a place of the header; the last one of a file cut inside it is padded
+// as the library's copy of the file is, so it is checked as the library will read it.
+std::string CardAt(std::string_view bytes, size_t at) {
+    std::string card(bytes.substr(at, 80));
+    card.resize(80, '\0');
+    return card;
+}
+
 // Whether a header card names a column's text property (TTYPEn, TFORMn, TUNITn, TDISPn,
-// TDIMn).
+// TDIMn). The name ends at the first blank or "=", as the library reads it: a card such as
+// "TTYPE2= ..." is that keyword to it, though its "=" is not in the ninth column.
 bool ColumnTextKeyword(std::string_view card) {
+    const std::string_view name = card.substr(0, card.find_first_of(" ="));
     for (std::string_view stem : {"TTYPE", "TFORM", "TUNIT", "TDISP", "TDIM"}) {
-        if (card.substr(0, stem.size()) != stem)
+        if (name.size() <= stem.size() || name.substr(0, stem.size()) != stem)
             continue;
-        size_t i = stem.size();
-        const size_t digits = i;
-        while (i < 8 && std::isdigit(static_cast<unsigned char>(card[i])))
-            ++i;
-        if (i == digits)
-            return false;
-        while (i < 8 && card[i] == ' ')
-            ++i;
-        return i == 8;
+        for (char c : name.substr(stem.size()))
+            if (!std::isdigit(static_cast<unsigned char>(c)))
+                return false;
+        return true;
     }
     return false;
 }
@@ -203,13 +209,17 @@ bool ColumnTextKeyword(std::string_view card) {
 // The library copies the text of a column's keywords into buffers that hold a quoted string
 // and no more, so a card whose value is not one closed quoted string could overrun them; such
 // a file is refused before the library parses it. Headers start on 2880-byte blocks, so every
-// card is found at a multiple of 80 bytes.
+// card is found at a multiple of 80 bytes. The value is taken after the card's first "=",
+// wherever it stands, so no spelling of the card can reach the library unchecked.
 bool ColumnKeywordsAreStrings(std::string_view bytes) {
-    for (size_t at = 0; at + 80 <= bytes.size(); at += 80) {
-        const std::string_view card = bytes.substr(at, 80);
-        if (!ColumnTextKeyword(card) || card[8] != '=')
+    for (size_t at = 0; at < bytes.size(); at += 80) {
+        const std::string card = CardAt(bytes, at);
+        if (!ColumnTextKeyword(card))
             continue;
-        size_t i = 9;
+        const size_t equals = card.find('=');
+        if (equals == std::string_view::npos)
+            continue;  // no value: the library reads such a card as a comment
+        size_t i = equals + 1;
         while (i < 80 && card[i] == ' ')
             ++i;
         if (i == 80 || card[i] != '\'')
@@ -229,6 +239,27 @@ bool ColumnKeywordsAreStrings(std::string_view bytes) {
     return true;
 }
 
+// The library makes room for every column a table's TFIELDS announces before it reads any of
+// them, so a damaged count of tens of millions asks for gigabytes; a table holds at most 999
+// columns, and a header that says more is refused before the library sees it.
+bool ColumnCountsAreSound(std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size(); at += 80) {
+        const std::string card = CardAt(bytes, at);
+        if (card.substr(0, card.find_first_of(" =")) != "TFIELDS")
+            continue;
+        const size_t equals = card.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view value = std::string_view(card).substr(equals + 1);
+        const std::string text(value.substr(0, value.find('/')));
+        char* end = nullptr;
+        const double count = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && !(count >= 0.0 && count <= 999.0))
+            return false;
+    }
+    return true;
+}
+
 FitsLightCurve Failed(FitsLightCurve r, FitsFailure failure, std::string detail = {}) {
     r.failure = failure;
     r.detail = std::move(detail);
@@ -243,6 +274,9 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
     if (!ColumnKeywordsAreStrings(bytes))
         return Failed(std::move(r), FitsFailure::Unreadable,
                       "a column keyword does not hold a quoted text");
+    if (!ColumnCountsAreSound(bytes))
+        return Failed(std::move(r), FitsFailure::Unreadable,
+                      "a table announces more than 999 columns");
     FitsHandle handle;
     int status = 0;
     // The library reads a file from memory in whole blocks of 2880 bytes, also past the end of

@@ -174,6 +174,24 @@ TEST(FitsImport, BrokenFilesAreRefusedWithTheLibrarysReason) {
     const FitsLightCurve overrun = ImportFits(unquoted);
     EXPECT_EQ(overrun.failure, FitsFailure::Unreadable);
     EXPECT_EQ(overrun.detail, "a column keyword does not hold a quoted text");
+    // The same with the "=" right after the name, which the library reads as that keyword too.
+    std::string early = bytes;
+    early.replace(ttype, 80, "TTYPE2=  " + std::string(71, 'S'));
+    EXPECT_EQ(ImportFits(early).detail, "a column keyword does not hold a quoted text");
+    // A quoted name with its "=" after the name stays readable to the check.
+    std::string quotedEarly = bytes;
+    quotedEarly.replace(ttype, 80, "TTYPE2= 'SAP_FLUX'" + std::string(62, ' '));
+    EXPECT_NE(ImportFits(quotedEarly).detail, "a column keyword does not hold a quoted text");
+
+    // A column count far past what a table can hold would make the library ask for gigabytes.
+    std::string many = bytes;
+    const size_t tfields = many.find("TFIELDS =");
+    ASSERT_NE(tfields, std::string::npos);
+    many.replace(tfields + 10, 20, "            61136679");
+    EXPECT_EQ(ImportFits(many).detail, "a table announces more than 999 columns");
+    // Also on the last card of a file cut inside it, which the library reads padded.
+    EXPECT_EQ(ImportFits(many.substr(0, tfields + 30)).detail,
+              "a table announces more than 999 columns");
 
     EXPECT_EQ(ImportFits("SIMPLE  = nonsense").failure, FitsFailure::Unreadable);
     EXPECT_EQ(ImportFits("2459000.5 8.1\n").failure, FitsFailure::Unreadable);
