@@ -6,14 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <vector>
 
 #include "series/parallel_sort.h"
+#include "support/recording_control.h"
 #include "support/test_support.h"
 
 namespace qel {
 namespace {
+
+using test::RecordingControl;
 
 using test::Near;
 
@@ -117,21 +119,6 @@ TEST(Phase, FoldOnThreadsGivesTheOneThreadPoints) {
         EXPECT_EQ(again.back().x, 5.5);
     }
 }
-
-// A job's control that keeps every share it is told and stops once it has been told `stopAt`.
-struct RecordingControl final : JobControl {
-    void Reached(double fraction) override {
-        const std::lock_guard lock(mutex);
-        shares.push_back(fraction);
-    }
-    bool Stopped() const override {
-        const std::lock_guard lock(mutex);
-        return shares.size() >= stopAt;
-    }
-    mutable std::mutex mutex;
-    std::vector<double> shares;
-    size_t stopAt = std::numeric_limits<size_t>::max();
-};
 
 // A fold watched by a control gives the same points bit for bit while its bar goes through the
 // phases and the sort to the end; stopped early or late it gives none.

@@ -7,16 +7,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "series/obs_series.h"
+#include "support/recording_control.h"
 #include "support/test_support.h"
 
 namespace qel {
 namespace {
+
+using test::RecordingControl;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -95,21 +97,6 @@ TEST(ParallelStableSort, GivesExactlyTheOneThreadOrder) {
                 }
             }
 }
-
-// A job's control that keeps every share it is told and stops once it has been told `stopAt`.
-struct RecordingControl final : JobControl {
-    void Reached(double fraction) override {
-        const std::lock_guard lock(mutex);
-        shares.push_back(fraction);
-    }
-    bool Stopped() const override {
-        const std::lock_guard lock(mutex);
-        return shares.size() >= stopAt;
-    }
-    mutable std::mutex mutex;
-    std::vector<double> shares;
-    size_t stopAt = std::numeric_limits<size_t>::max();
-};
 
 // With a control the order is still exactly the one-thread order, the bar climbs to its end in
 // steps even on one thread, and a stop is answered soon with false.
