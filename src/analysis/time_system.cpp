@@ -60,13 +60,10 @@ Site SiteOf(const Observatory& observatory) {
     return site;
 }
 
-// UT1 taken as UTC, as a fraction of its day.
+// UT1 taken as UTC, as a fraction of its day: Split() starts the two-part date at 0h UTC, so
+// the second part is already the time since midnight.
 double DayFraction(const Instant& at) {
-    const double x = at.utc2 + 0.5;
-    // Exactly the remainder, without its cost, over the range a split date gives.
-    if (x >= 0.0 && x < 2.0)
-        return x >= 1.0 ? x - 1.0 : x;
-    return std::fmod(x, 1.0);
+    return at.utc2 >= 1.0 ? at.utc2 - 1.0 : at.utc2;
 }
 
 struct Place {

@@ -38,34 +38,51 @@ TEST(TimeSystem, HeaderLinesNameTheSystem) {
         EXPECT_EQ(TimeSystemOfLine(TimeSystemLine(s)), s);
 }
 
-// Reference: astropy 5.2.1 (its own ERFA, builtin ephemeris, IERS tables of the package),
-// Time(jd, scale="utc", location) + light_travel_time(SkyCoord, "barycentric" /
-// "heliocentric"), for δ Cep (RA 337.29277, Dec 58.41520) seen from La Palma (-17.8792 E,
-// 28.7606 N, 2326 m) and from the Earth's centre, 2000 to 2030.
-TEST(Barycentric, AgreesWithAstropyWithinAMillisecondFrom2000To2030) {
+// Reference: astropy 5.2.1 (Debian 12's python3-astropy: its own ERFA, its builtin ephemeris,
+// UT1 taken as UTC as here), Time(jd, scale="utc", location) + light_travel_time(SkyCoord,
+// "barycentric" / "heliocentric"), for δ Cep (RA 337.29277, Dec 58.41520) seen from La Palma
+// (-17.8792 E, 28.7606 N, 2326 m) and from the Earth's centre, 2000 to 2030: the corrections in
+// seconds, printed by barycentric_reference.py beside this file.
+TEST(Barycentric, AgreesWithAstropyToTheNanosecondFrom2000To2030) {
     struct Case {
         double jd;
-        double bjd1, bjd2;
-        double hjd1, hjd2;
+        double barycentric, heliocentric;  // seconds
     };
     const Observatory laPalma{false, -17.8792, 28.7606, 2326.0};
-    const double ms = 0.001 / 86400.0;
-    for (Case c :
-         {Case{2451545.0, 2451545, 0.0010839602715904532, 2451545, 0.00036245541493298752},
-          Case{2453737.193, 2453737, 0.19409563431187599, 2453737, 0.19332900108216522},
-          Case{2455929.386, 2455929, 0.38705148518080368, 2455929, 0.38629568318805563},
-          Case{2458121.579, 2458122, -0.41992740047896915, 2458122, -0.4207379795920283},
-          Case{2460313.772, 2460314, -0.2269941964197362, 2460314, -0.22777120045587268},
-          Case{2462505.965, 2462506, -0.034002065172992195, 2462506, -0.03480479086174651}}) {
+    const double ns = 1.0e-9;
+    // From the Earth's centre the two agree to the last digits; only the Sun's place differs.
+    for (Case c : {Case{2451545.0, 93.64291579878277, 31.304896655445187},
+                   Case{2455929.386, 90.83561528993975, 25.534321440479246},
+                   Case{2462505.965, 86.2118662930945, 16.856367603666023},
+                   Case{2451910.3655, 93.57172168653722, 30.81538093821301}}) {
+        const BarycentricTime b = ToBarycentric(c.jd, 337.29277, 58.41520, Observatory{});
+        const BarycentricTime h = ToHeliocentric(c.jd, 337.29277, 58.41520, Observatory{});
+        ASSERT_TRUE(b.Ok() && h.Ok()) << c.jd;
+        EXPECT_TRUE(test::Near(b.seconds, c.barycentric, 1.0 * ns)) << c.jd;
+        EXPECT_TRUE(test::Near(h.seconds, c.heliocentric, 20.0 * ns)) << c.jd;
+        EXPECT_TRUE(test::Near(b.time, c.jd + b.seconds / 86400.0, 1.0e-9)) << c.jd;  // 2 ulps
+    }
+    // From La Palma astropy moves the observer's place by the Earth's aberration on its way to
+    // the GCRS (up to 1.4 µs of light time here), the same in both corrections: their
+    // difference, TDB - UTC and the barycentre's place about the Sun, holds the observer's daily
+    // term of TDB - TT (±1.8 µs, swinging with the time of day) and agrees to a few nanoseconds.
+    for (Case c : {Case{2451545.0, 93.65416746541516, 31.316147850210122},
+                   Case{2453737.193, 94.66280712100587, 28.42569607399561},
+                   Case{2455929.386, 90.84832477127911, 25.54703259784752},
+                   Case{2458121.579, 92.67256611076427, 22.63853074245361},
+                   Case{2460313.772, 86.90143963447498, 19.76829091228307},
+                   Case{2462505.965, 86.22158192807763, 16.866082419704842},
+                   Case{2457754.75, 99.79403076651963, 29.55974545848914},
+                   Case{2457755.25, 97.61429510520827, 27.38004629660047},
+                   Case{2451910.3655, 93.5857207054413, 30.82938174097336}}) {
         const BarycentricTime b = ToBarycentric(c.jd, 337.29277, 58.41520, laPalma);
         const BarycentricTime h = ToHeliocentric(c.jd, 337.29277, 58.41520, laPalma);
         ASSERT_TRUE(b.Ok() && h.Ok()) << c.jd;
-        EXPECT_TRUE(test::Near((b.time - c.bjd1) - c.bjd2, 0.0, ms)) << c.jd;
-        EXPECT_TRUE(test::Near((h.time - c.hjd1) - c.hjd2, 0.0, ms)) << c.jd;
+        EXPECT_TRUE(test::Near(b.seconds - h.seconds, c.barycentric - c.heliocentric, 30.0 * ns))
+            << c.jd;
+        EXPECT_TRUE(test::Near(b.seconds, c.barycentric, 1500.0 * ns)) << c.jd;
+        EXPECT_TRUE(test::Near(h.seconds, c.heliocentric, 1500.0 * ns)) << c.jd;
     }
-    const BarycentricTime g = ToBarycentric(2451910.3655, 337.29277, 58.41520, Observatory{});
-    ASSERT_TRUE(g.Ok());
-    EXPECT_TRUE(test::Near((g.time - 2451910) - 0.36658300634348878, 0.0, ms));
 }
 
 TEST(Barycentric, RefusesWhatIsNoPlaceOrDate) {
