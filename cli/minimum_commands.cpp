@@ -153,7 +153,7 @@ int RunOc(const Args& args, Context& context) {
     Options options(args, {"epoch", "period", "kind", "format"}, {});
     int format = 0;
     double epoch = 0.0;
-    float period = 0.0f;
+    double period = 0.0;
     const bool numbers =
         options.ReadRequired("epoch", epoch) && options.ReadRequired("period", period);
     int status = 0;

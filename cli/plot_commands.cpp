@@ -96,9 +96,11 @@ int Plot(const Args& args, Context& context) {
     Ephemeris ephemeris;
     const Settings& s = context.settings;
     SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    if (shortPhase
-            ? !options.Read("phase", ephemeris.period)
-            : (kind == kPhase || kind == kOc) && !options.ReadRequired("period", ephemeris.period))
+    // The O-C's period at every digit given; the phase diagram's as the document keeps it.
+    double ocPeriod = 0.0;
+    if (shortPhase ? !options.Read("phase", ephemeris.period)
+                   : (kind == kPhase && !options.ReadRequired("period", ephemeris.period)) ||
+                         (kind == kOc && !options.ReadRequired("period", ocPeriod)))
         return UsageError(options.Error());
     double epoch = 0.0;
     int eclipses = static_cast<int>(EclipseChoice::Primary);  // in the order of EclipseChoice
@@ -124,7 +126,7 @@ int Plot(const Args& args, Context& context) {
         if (!LoadMinimaFile(input, minima, context.ui))
             return 1;
         const OcResult oc =
-            ComputeOc(minima, epoch, ephemeris.period, static_cast<EclipseChoice>(eclipses));
+            ComputeOc(minima, epoch, ocPeriod, static_cast<EclipseChoice>(eclipses));
         if (oc.failure != OcFailure::None) {
             context.ui.Stop(OcFailureMessage(oc.failure));
             return 1;

@@ -2,6 +2,7 @@
 #include "analysis/minima_search.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -135,7 +136,7 @@ MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<cons
     return search;
 }
 
-OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, float period,
+OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, double period,
                    EclipseChoice choice) {
     OcResult result;
     const double p = period;
@@ -162,16 +163,24 @@ OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, float pe
             std::fabs(f - 0.5) > std::fabs(f) || std::fabs(f - 1) < std::fabs(f - 0.5);
         if (choice != EclipseChoice::Both && primary != (choice == EclipseChoice::Primary))
             continue;
-        result.points.push_back(OcPoint{t, static_cast<float>((t - epoch) - n * p), n, primary});
+        result.points.push_back(OcPoint{t, (t - epoch) - n * p, n, primary});
     }
     return result;
+}
+
+double AsTyped(float value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    double widened = value;
+    std::from_chars(text, written.ptr, widened);
+    return widened;
 }
 
 std::vector<GraphPoint> OcGraphPoints(std::span<const OcPoint> points) {
     std::vector<GraphPoint> graph(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         graph[i].x = points[i].time;
-        graph[i].y = points[i].oc;
+        graph[i].y = static_cast<float>(points[i].oc);
     }
     return graph;
 }

@@ -94,7 +94,7 @@ enum class EclipseChoice { Primary = 0, Secondary = 1, Both = 2 };
 
 struct OcPoint {
     double time = 0.0;
-    float oc = 0.0f;  // observed minus computed, days
+    double oc = 0.0;  // observed minus computed, days
     int cycle = 0;
     bool primary = true;
 };
@@ -107,12 +107,19 @@ struct OcResult {
     std::vector<OcPoint> points;
 };
 
-// The O-C of every minimum of the chosen kind, in list order, against epoch + cycle * period.
-// Fractions of a cycle below 0.25 or above 0.75 are primaries (above 0.75 they belong to the
-// next cycle); a secondary keeps the cycle of the primary before it. A zero or non-finite
-// period, or a cycle number beyond the 32-bit range, makes no diagram.
-OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, float period,
+// The O-C of every minimum of the chosen kind, in list order, against epoch + cycle * period,
+// all in double precision: over thousands of cycles a period rounded to single precision
+// would shift the O-C by more than a timing's error. Fractions of a cycle below 0.25 or above 0.75
+// are primaries (above 0.75 they belong to the next cycle); a secondary keeps the cycle of the
+// primary before it. A zero or non-finite period, or a cycle number beyond the 32-bit range, makes
+// no diagram.
+OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, double period,
                    EclipseChoice choice);
+
+// The shortest decimal number that reads back as this float, in double precision: a period
+// stored in single precision as typed ("0.971535"), not its binary value widened
+// (0.97153502702713...), for an O-C whose period was only ever kept as a float.
+double AsTyped(float value);
 
 // The diagram's points: x the time of minimum, y its O-C.
 std::vector<GraphPoint> OcGraphPoints(std::span<const OcPoint> points);

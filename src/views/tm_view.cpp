@@ -136,13 +136,15 @@ void CTMView::OnAssignEpoch() {
 
 void CTMView::OnOcDiagram() {
     Ephemeris& ephemeris = Doc().Ephem();
-    OcDialog dialog(Host().Ui(), {ephemeris.origin, ephemeris.period, EclipseChoice::Primary},
-                    this);
+    const double period =
+        static_cast<float>(ocPeriod_) == ephemeris.period ? ocPeriod_ : AsTyped(ephemeris.period);
+    OcDialog dialog(Host().Ui(), {ephemeris.origin, period, EclipseChoice::Primary}, this);
     if (Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
     const OcValues values = dialog.Values();
     ephemeris.origin = values.epoch;
-    ephemeris.period = values.period;
+    ephemeris.period = static_cast<float>(values.period);
+    ocPeriod_ = values.period;
     const OcResult oc =
         ComputeOc(MinimaList(Graph()), values.epoch, values.period, values.eclipses);
     if (oc.failure != OcFailure::None) {

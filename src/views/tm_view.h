@@ -34,6 +34,11 @@ class CTMView : public CGrafView {
     void OnMinimumAll();
     void OnAssignEpoch();
     void OnOcDiagram();
+
+  private:
+    // The period last typed for an O-C, at all its digits; the document keeps it in single
+    // precision, and while that is still the document's period the dialog shows this one.
+    double ocPeriod_ = 0.0;
 };
 
 }  // namespace qel

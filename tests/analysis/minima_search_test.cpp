@@ -9,6 +9,7 @@
 #include "platform/cformat.h"
 #include "platform/scripted_ui.h"
 #include "series/textfile.h"
+#include "support/long_minima_list.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -325,7 +326,7 @@ TEST(ComputeOc, CycleNumbersKindsAndOcOfTheWorkedExamples) {
     const std::vector<GraphPoint> graph = OcGraphPoints(both.points);
     ASSERT_EQ(graph.size(), 4u);
     EXPECT_EQ(graph[2].x, 105.7);
-    EXPECT_EQ(graph[2].y, both.points[2].oc);
+    EXPECT_EQ(graph[2].y, static_cast<float>(both.points[2].oc));
     EXPECT_EQ(graph[2].source, nullptr);
 }
 
@@ -338,20 +339,47 @@ TEST(ComputeOc, LinearEphemerisIsExactlyZeroAndCyclesUseThirtyTwoBits) {
     EXPECT_EQ(oc.points[0].cycle, -70000);
     EXPECT_EQ(oc.points[4].cycle, 100000);
     for (const OcPoint& p : oc.points) {
-        EXPECT_EQ(p.oc, 0.0f) << p.cycle;
+        EXPECT_EQ(p.oc, 0.0) << p.cycle;
         EXPECT_TRUE(p.primary);
     }
 }
 
+TEST(ComputeOc, ALongListKeepsEveryDigitOfThePeriod) {
+    const test::LongMinimaList list = test::XTriLikeMinima();
+    std::vector<MinimumRecord> minima;
+    for (const test::ListedMinimum& m : list.minima)
+        minima.push_back({m.time, static_cast<float>(m.error), 0.0f, MinimumRecord::kMinimum});
+    const OcResult oc = ComputeOc(minima, list.epoch, list.period, EclipseChoice::Both);
+    ASSERT_EQ(oc.points.size(), minima.size());
+    double floatShift = 0.0;
+    for (size_t i = 0; i < minima.size(); ++i) {
+        const test::ListedMinimum& m = list.minima[i];
+        const double whole = std::floor(m.cycle);
+        EXPECT_EQ(oc.points[i].cycle, static_cast<int>(whole));
+        EXPECT_EQ(oc.points[i].primary, whole == m.cycle);
+        EXPECT_NEAR(oc.points[i].oc, m.time - list.epoch - whole * list.period, 1e-9) << m.time;
+        // What a period rounded to single precision would have added, against the timing's
+        // own error: the late CCD minima would move by more than theirs.
+        const double shift =
+            whole * std::fabs(list.period - double{static_cast<float>(list.period)});
+        if (m.error < 0.0005)
+            floatShift = std::max(floatShift, shift / m.error);
+    }
+    EXPECT_GT(floatShift, 1.0);
+    // A float period kept as typed, not as its binary value widened.
+    EXPECT_EQ(AsTyped(0.971535f), 0.971535);
+    EXPECT_EQ(AsTyped(0.3174f), 0.3174);
+}
+
 TEST(ComputeOc, RefusesWhatItCannotNumber) {
     const std::vector<MinimumRecord> minima = {{10.0, 0, 0, 0}};
-    EXPECT_EQ(ComputeOc(minima, 0.0, 0.0f, EclipseChoice::Both).failure, OcFailure::ZeroPeriod);
+    EXPECT_EQ(ComputeOc(minima, 0.0, 0.0, EclipseChoice::Both).failure, OcFailure::ZeroPeriod);
     const std::vector<MinimumRecord> far = {{1.0, 0, 0, 0}, {1.0e4, 0, 0, 0}};
-    const OcResult tiny = ComputeOc(far, 0.0, 1e-6f, EclipseChoice::Both);
+    const OcResult tiny = ComputeOc(far, 0.0, 1e-6, EclipseChoice::Both);
     EXPECT_EQ(tiny.failure, OcFailure::CycleRange);
     EXPECT_TRUE(tiny.points.empty());
     const std::vector<MinimumRecord> nan = {{std::nan(""), 0, 0, 0}};
-    EXPECT_EQ(ComputeOc(nan, 0.0, 1.0f, EclipseChoice::Both).failure, OcFailure::CycleRange);
+    EXPECT_EQ(ComputeOc(nan, 0.0, 1.0, EclipseChoice::Both).failure, OcFailure::CycleRange);
 }
 
 TEST(ComputeOc, Nsvs254037PrimariesAtWholeAndSecondariesAtHalfCycles) {

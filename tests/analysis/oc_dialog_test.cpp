@@ -13,7 +13,7 @@ namespace {
 
 TEST(OcDialog, ShowsTheEphemerisAndGivesBackTheConfirmedChoice) {
     ScriptedQtUi ui;
-    OcDialog d(ui, {2458403.5876, 0.3174f, EclipseChoice::Primary});
+    OcDialog d(ui, {2458403.5876, 0.3174, EclipseChoice::Primary});
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Cálculo de O-C"));
     auto* epoch = d.findChild<QLineEdit*>(QStringLiteral("1113"));
     auto* period = d.findChild<QLineEdit*>(QStringLiteral("1026"));
@@ -47,17 +47,20 @@ TEST(OcDialog, ShowsTheEphemerisAndGivesBackTheConfirmedChoice) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Please enter a number.");
     EXPECT_NE(d.result(), QDialog::Accepted);
-    // Any number is taken, zero too; the epoch keeps double precision, the period single.
+    // Any number is taken, zero too; epoch and period keep double precision.
     epoch->setText(QStringLiteral("2458403.58761234"));
     period->setText(QStringLiteral("0"));
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.Values().epoch, 2458403.58761234);
-    EXPECT_EQ(d.Values().period, 0.0f);
+    EXPECT_EQ(d.Values().period, 0.0);
+    period->setText(QStringLiteral("0.97153527"));
+    d.accept();
+    EXPECT_EQ(d.Values().period, 0.97153527);
     EXPECT_EQ(d.Values().eclipses, EclipseChoice::Both);
 
     for (EclipseChoice choice : {EclipseChoice::Secondary, EclipseChoice::Both}) {
-        OcDialog shown(ui, {0.0, 1.0f, choice});
+        OcDialog shown(ui, {0.0, 1.0, choice});
         shown.accept();
         EXPECT_EQ(shown.Values().eclipses, choice);
     }

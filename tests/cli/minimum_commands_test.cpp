@@ -5,6 +5,7 @@
 
 #include "analysis/minima_file.h"
 #include "platform/cformat.h"
+#include "support/long_minima_list.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -13,6 +14,32 @@ namespace {
 test::ProgramRun Batch(const std::string& arguments) {
     const test::TempDir dir;
     return test::RunProgram(QEL_BATCH, arguments, dir);
+}
+
+// The rows of a printed table of numbers, each as its numbers.
+std::vector<std::vector<double>> Rows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        std::vector<double> row;
+        const char* p = text.c_str() + pos;
+        const char* stop = text.c_str() + end;
+        while (p < stop) {
+            while (p < stop && (*p == ' ' || *p == ',' || *p == '\r'))
+                ++p;
+            double v = 0;
+            const std::from_chars_result r = std::from_chars(p, stop, v);
+            if (r.ec != std::errc())
+                break;
+            row.push_back(v);
+            p = r.ptr;
+        }
+        if (!row.empty())
+            rows.push_back(row);
+        pos = end + 1;
+    }
+    return rows;
 }
 
 std::string Data(const std::string& name) {
@@ -166,6 +193,28 @@ TEST(OcCommand, PrintsTimeAndOcOfTheChosenKind) {
                                                   : test::Near(oc, 0.0, 0.01))
             << c.kind;
     }
+}
+
+TEST(OcCommand, ALongListIsComputedWithThePeriodAtEveryDigit) {
+    const test::TempDir dir;
+    const test::LongMinimaList list = test::XTriLikeMinima();
+    test::WriteFile(dir.File("xtri.min"), list.File());
+    const test::ProgramRun run =
+        test::RunProgram(QEL_BATCH,
+                         "oc " + test::ShellQuoted(dir.File("xtri.min")) +
+                             " --epoch 2442502.7362 --period 0.971535 --kind both",
+                         dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::vector<double>> rows = Rows(run.out);
+    ASSERT_EQ(rows.size(), list.minima.size());
+    double largest = 0.0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const test::ListedMinimum& m = list.minima[i];
+        ASSERT_EQ(rows[i].size(), 2u);
+        const double computed = rows[i][0] - list.epoch - std::floor(m.cycle) * list.period;
+        largest = std::max(largest, std::fabs(rows[i][1] - computed));
+    }
+    EXPECT_LT(largest, 1e-9);
 }
 
 }  // namespace

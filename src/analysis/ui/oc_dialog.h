@@ -14,7 +14,7 @@ namespace qel {
 
 struct OcValues {
     double epoch = 0.0;
-    float period = 0.0f;
+    double period = 0.0;  // at every digit typed: the O-C is computed in double precision
     EclipseChoice eclipses = EclipseChoice::Primary;
 };
 
