@@ -75,10 +75,11 @@ void ObsSeries::BeginFill() {
     smallest_ = 1.0e10;
 }
 
-void ObsSeries::AddPoint(double time, float magnitude, std::uint8_t curve) {
+void ObsSeries::AddPoint(double time, float magnitude, std::uint8_t curve, float error) {
     ObsPoint& p = points_[static_cast<size_t>(count_)];
     p.time = time;
     p.magnitude = magnitude;
+    p.error = error;
     p.curve = curve;
     if (time < smallest_)
         smallest_ = time;
@@ -86,6 +87,11 @@ void ObsSeries::AddPoint(double time, float magnitude, std::uint8_t curve) {
         sorted_ = false;
     previous_ = time;
     ++count_;
+}
+
+bool HasErrors(std::span<const ObsPoint> points) {
+    return std::any_of(points.begin(), points.end(),
+                       [](const ObsPoint& p) { return p.error > 0.0f; });
 }
 
 bool ObsSeries::OutOfOrder(double time, double previous) {

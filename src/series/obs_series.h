@@ -14,7 +14,11 @@ struct ObsPoint {
     double time = 0.0;  // Julian day, exactly as read
     float magnitude = 0.0f;
     std::uint8_t curve = 0;  // index into the series' curve names
+    float error = 0.0f;      // the magnitude's error (sigma, > 0); 0 when it has none
 };
+
+// Whether some observation has an error, so that fits and periodograms weight by 1/sigma^2.
+bool HasErrors(std::span<const ObsPoint> points);
 
 struct GraphPoint {
     const ObsPoint* source = nullptr;  // the observation it was made from; none when computed
@@ -62,7 +66,7 @@ class ObsSeries {
 
     void BeginFill();
     // The caller has made room: count < capacity.
-    void AddPoint(double time, float magnitude, std::uint8_t curve);
+    void AddPoint(double time, float magnitude, std::uint8_t curve, float error = 0.0f);
     // For a reader that writes the slots itself (Slots(), capacity of them): the count and
     // what AddPoint would have found over the same points.
     ObsPoint* Slots() { return points_.get(); }
@@ -110,6 +114,7 @@ class ObsSeries {
     }
     std::span<ObsPoint> Points() { return {points_.get(), static_cast<size_t>(count_)}; }
     int Count() const { return count_; }
+    bool HasErrors() const { return qel::HasErrors(Points()); }
     int Capacity() const { return capacity_; }
     bool IsSorted() const { return sorted_; }
     void SetSorted(bool sorted) { sorted_ = sorted; }

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -175,7 +176,8 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude) {
+const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude,
+                          float* error) {
     const char* line = p;
     end = std::min(end, p + kPiece + 1);  // 99 characters and a carriage return before the LF
     while (p < end && IsBlank(*p))
@@ -189,6 +191,23 @@ const char* ScanPlainLine(const char* p, const char* end, double& time, float& m
     p = PlainDecimal(p, end, m);
     if (p == nullptr || p == end || !(IsBlank(*p) || *p == '\r' || *p == '\n'))
         return nullptr;
+    // A third number is the magnitude's error; one written another way (an exponent, say)
+    // takes the general road, and any other text after the magnitude is not read.
+    double e = 0.0;
+    {
+        const char* q = p;
+        while (q < end && IsBlank(*q))
+            ++q;
+        if (q < end &&
+            (IsDigit(static_cast<unsigned char>(*q)) || *q == '.' || *q == '+' || *q == '-')) {
+            q = PlainDecimal(q, end, e);
+            if (q == nullptr || q == end || !(IsBlank(*q) || *q == '\r' || *q == '\n'))
+                return nullptr;
+            if ((std::bit_cast<std::uint64_t>(e) & 0x1FFFFFFFu) == 0x10000000u)
+                return nullptr;
+            p = q;
+        }
+    }
     // What follows the magnitude is not read, but a NUL would end the line's text and a comma
     // could make it a line of decimal commas for the report.
     while (p < end && *p != '\n') {
@@ -210,6 +229,8 @@ const char* ScanPlainLine(const char* p, const char* end, double& time, float& m
         return nullptr;
     time = t;
     magnitude = static_cast<float>(m);
+    if (error != nullptr)
+        *error = e > 0.0 ? static_cast<float>(e) : 0.0f;
     return p + 1;
 }
 
@@ -243,8 +264,8 @@ class SeriesSink {
         }
         return nullptr;
     }
-    void Add(double time, float magnitude, std::uint8_t curve) {
-        series_.AddPoint(time, magnitude, curve);
+    void Add(double time, float magnitude, float error, std::uint8_t curve) {
+        series_.AddPoint(time, magnitude, curve, error);
     }
     std::vector<std::string>& Headers() { return series_.HeaderLines(); }
 
@@ -263,10 +284,11 @@ class ChunkSink {
     ChunkSink(ObsPoint* slots, size_t room) : slots_(slots), room_(room) {}
     // The slots were counted from the text; more pieces than that mean it has changed since.
     const char* MakeRoom() const { return count_ < room_ ? nullptr : kTextChanged; }
-    void Add(double time, float magnitude, std::uint8_t curve) {
+    void Add(double time, float magnitude, float error, std::uint8_t curve) {
         ObsPoint& p = slots_[count_];
         p.time = time;
         p.magnitude = magnitude;
+        p.error = error;
         p.curve = curve;
         if (time < smallest_)
             smallest_ = time;
@@ -305,14 +327,15 @@ class Filler {
             // Nearly every line of a file is one piece of two plain numbers.
             double time;
             float magnitude;
-            if (const char* next = ScanPlainLine(p, end, time, magnitude)) {
+            float error;
+            if (const char* next = ScanPlainLine(p, end, time, magnitude, &error)) {
                 ++line_;
                 p = next;
                 if (const char* full = sink_.MakeRoom()) {
                     stopMessage_ = full;
                     break;
                 }
-                sink_.Add(time, magnitude, curve_);
+                sink_.Add(time, magnitude, error, curve_);
                 ++report_.dataLines;
                 continue;
             }
@@ -390,7 +413,7 @@ class Filler {
         if (options_.decimalCommas && HasDecimalCommas(text))
             text = WithDecimalPoints(text, converted);
         const int fields = ScanTimeMagnitude(text, time, magnitude);
-        sink_.Add(time, magnitude, curve_);
+        sink_.Add(time, magnitude, fields >= 2 ? ScanMagnitudeError(text) : 0.0f, curve_);
         Count(text, fields, line);
     }
 
@@ -865,10 +888,34 @@ int ScanTimeMagnitude(std::string_view text, double& time, float& magnitude) {
     return std::max(0, Scan(c, "%lf %f", &time, &magnitude));
 }
 
-size_t FormatObservationLine(char* out, double x, double y) {
+float ScanMagnitudeError(std::string_view text) {
+    char small[128];
+    std::string big;
+    const char* c = small;
+    if (text.size() < sizeof small) {
+        std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+    } else {
+        big.assign(text);
+        c = big.c_str();
+    }
+    double time = 0.0;
+    float magnitude = 0.0f;
+    float error = 0.0f;
+    if (Scan(c, "%lf %f %f", &time, &magnitude, &error) != 3 || !std::isfinite(error) ||
+        !(error > 0.0f))
+        return 0.0f;
+    return error;
+}
+
+size_t FormatObservationLine(char* out, double x, double y, double error) {
     size_t n = FormatFixed6(out, x);
     out[n++] = ' ';
     n += FormatFixed6(out + n, y);
+    if (error > 0.0 && std::isfinite(error)) {
+        out[n++] = ' ';
+        n += FormatFixed6(out + n, error);
+    }
     out[n++] = '\r';
     out[n++] = '\n';
     return n;
@@ -990,7 +1037,8 @@ bool WriteObservations(const std::string& path, std::span<const ObsPoint> points
         path, points.size(),
         [&](char* out, size_t i) {
             return FormatObservationLine(out, points[i].time,
-                                         static_cast<double>(points[i].magnitude));
+                                         static_cast<double>(points[i].magnitude),
+                                         static_cast<double>(points[i].error));
         },
         ui, progress);
 }
@@ -1009,7 +1057,8 @@ bool WriteObservations(const std::string& path, std::span<const std::string> hea
                 return n + 2;
             }
             const ObsPoint& p = points[i - header.size()];
-            return FormatObservationLine(out, p.time, static_cast<double>(p.magnitude));
+            return FormatObservationLine(out, p.time, static_cast<double>(p.magnitude),
+                                         static_cast<double>(p.error));
         },
         ui, progress);
 }

@@ -95,12 +95,20 @@ int ScanTimeMagnitude(std::string_view text, double& time, float& magnitude);
 // most 19 digits), anything but NULs and commas up to a line feed, all within one piece. Gives
 // the same bits as ScanTimeMagnitude, much faster, and returns the byte after the line feed;
 // nullptr (time and magnitude untouched) for any other line. end: how far p may be read.
-const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude);
+// A third plain number on the line is the magnitude's error: error (when given) receives it
+// when it is above 0, else 0.
+const char* ScanPlainLine(const char* p, const char* end, double& time, float& magnitude,
+                          float* error = nullptr);
 
-// Room for the longest line FormatObservationLine writes ("%lf" of the largest doubles).
+// The magnitude's error of a data line that gave a time and a magnitude: its third number as
+// "%lf %f %f" reads it in the C locale, when that is a finite number above 0; else 0 (none).
+float ScanMagnitudeError(std::string_view text);
+
+// Room for the longest line FormatObservationLine writes ("%lf" of the largest doubles, and
+// an error of a float's range).
 inline constexpr std::size_t kMaxObservationLine = 720;
 // Writes the bytes of "%lf %lf\r\n" in the C locale into out (kMaxObservationLine bytes of
-// room); returns how many.
-std::size_t FormatObservationLine(char* out, double x, double y);
+// room), or "%lf %lf %lf\r\n" with an error above 0; returns how many.
+std::size_t FormatObservationLine(char* out, double x, double y, double error = 0.0);
 
 }  // namespace qel

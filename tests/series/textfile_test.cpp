@@ -520,6 +520,55 @@ TEST(TextFile, WritesAndReadsBack) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A third number is the magnitude's error, the same on the quick road and the general one,
+// and a file written back keeps it.
+TEST(TextFile, AThirdNumberIsTheMagnitudesError) {
+    const struct {
+        const char* line;
+        float error;
+    } cases[] = {
+        {"2450000.5 12.3 0.015\n", 0.015f},  {"2450000.5 12.3\n", 0.0f},
+        {"2450000.5 12.3 V\n", 0.0f},         // text after the magnitude, as before
+        {"2450000.5 12.3 0.02 V\n", 0.02f},   // and after the error
+        {"2450000.5 12.3 1.5e-2\n", 0.015f},  // an exponent: the C library's road
+        {"2450000.5 12.3 -0.01\n", 0.0f},     // an error is above 0
+        {"2450000.5 12.3 0\n", 0.0f},        {"2450000.5 12.3 nan\n", 0.0f},
+        {"2450000.5 12.3 inf\n", 0.0f},      {"\t2450000.5\t12.3\t0.004\r\n", 0.004f},
+        {"2450000.5 12.3 0.03x\n", 0.03f},  // as "%f" reads it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Printable(c.line));
+        // Twice the line, so that the chunked reader meets it on both of its roads.
+        const std::string bytes = std::string(c.line) + c.line;
+        ObsSeries one, chunked;
+        ScriptedUi ui;
+        double origin = 0.0;
+        ReadObservationBytes(bytes, one, origin, ui);
+        ReadObservationChunks(bytes, chunked, origin, ui, {.chunkBytes = bytes.size() / 2});
+        EXPECT_TRUE(ui.messages.empty());
+        for (const ObsSeries* s : {&one, &chunked}) {
+            ASSERT_EQ(s->Count(), 2);
+            EXPECT_EQ(s->Points()[0].time, 2450000.5);
+            EXPECT_EQ(s->Points()[0].magnitude, 12.3f);
+            EXPECT_EQ(s->Points()[0].error, c.error);
+            EXPECT_EQ(s->Points()[1].error, c.error);
+            EXPECT_EQ(s->HasErrors(), c.error > 0.0f);
+        }
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("e.djm");
+    WriteFile(path, "1 10 0.5\n2 11\n3 12 0.0625\n");
+    ObsSeries s;
+    ScriptedUi ui;
+    double origin = 0.0;
+    ASSERT_TRUE(ReadObservations(path, s, origin, ui));
+    ASSERT_TRUE(WriteObservations(path, s.Points(), ui));
+    EXPECT_EQ(ReadFile(path),
+              "1.000000 10.000000 0.500000\r\n2.000000 11.000000\r\n"
+              "3.000000 12.000000 0.062500\r\n");
+}
+
 TEST(TextFile, SpanishLocaleStillUsesThePoint) {
     if (std::setlocale(LC_ALL, "es_ES.UTF-8") == nullptr)
         GTEST_SKIP() << "no es_ES locale";
@@ -593,6 +642,9 @@ void ExpectSameRead(const ObsSeries& a, double originA, const ReadReport& ra, co
             << what << " point " << i;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(a.Points()[i].magnitude),
                   std::bit_cast<std::uint32_t>(b.Points()[i].magnitude))
+            << what << " point " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.Points()[i].error),
+                  std::bit_cast<std::uint32_t>(b.Points()[i].error))
             << what << " point " << i;
     }
     EXPECT_EQ(a.HeaderLines(), b.HeaderLines()) << what;
