@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -172,6 +173,57 @@ TEST_F(MinimaToolTest, TheMenusOfTheToolHoldEveryItemWithItsEnabling) {
     MinimaList(g).clear();
     for (int id : {cmd::kAssignEpoch, cmd::kOcDiagram, cmd::kShowMinima, cmd::kDeleteAllMinima})
         EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// A dialog of the Análisis menu runs its own event loop while the menu's click is still being
+// handled; the window repaints in that loop and reapplies its tool, which rebuilt the menu bar's
+// popup and had the loop delete the menu under the click (a crash at the next right click).
+TEST_F(MinimaToolTest, ADialogOfTheAnalysisMenuLeavesTheMenuOfItsClickAlive) {
+    Start();
+    CTMView* v = Open(Eclipses());
+    ASSERT_NE(v, nullptr);
+    TmGraph& g = v->Graph();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    MinimaList(g).push_back({kMinima[0], 0.001f, 13.0f, 0});
+    for (int id : {cmd::kMinimaOptions, cmd::kShowMinima, cmd::kOcDiagram}) {
+        QPointer<QMenu> analysis;
+        bool aliveInLoop = false;
+        int dialogs = 0;
+        // What a dialog's loop does: the window gets the focus back and paints, then the
+        // loop carries out the deletions asked for within it. The period tool, chosen in
+        // the loop by another route, needs another popup there.
+        const auto loop = [&](bool otherTool) {
+            ++dialogs;
+            QFocusEvent focus(QEvent::FocusIn);
+            QApplication::sendEvent(v, &focus);
+            v->viewport()->repaint();
+            if (otherTool)
+                Frame().RouteCommand(cmd::kToolPeriod);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInLoop = !analysis.isNull();
+        };
+        for (bool otherTool : {false, true}) {
+            ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+            analysis = Frame().MenuBarPopup(4);
+            ASSERT_NE(analysis, nullptr);
+            QAction* item = ScriptedQtUi::FindAction(*analysis, id);
+            ASSERT_NE(item, nullptr) << id;
+            ui.dialogSteps.push_back([&, otherTool](QDialog& d) {
+                loop(otherTool);
+                d.reject();
+            });
+            ui.onMessage = [&, otherTool](const std::string&) { loop(otherTool); };
+            item->trigger();
+            ui.onMessage = nullptr;
+            ui.dialogSteps.clear();
+            EXPECT_GT(dialogs, 0) << id;
+            EXPECT_TRUE(aliveInLoop) << id << " " << otherTool;
+            // A popup taken off the menu bar still goes, once the command is over.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(analysis.isNull(), otherTool) << id;
+            RightClickChoosing(v, PagePoint{g.PlotRect().left + 50, g.PageY(12.5f)}, 0);
+        }
+    }
 }
 
 // "Calcular Todos" runs behind the progress dialog: Cancel there leaves the minima as they

@@ -16,6 +16,10 @@
 
 namespace qel {
 
+namespace {
+constexpr char kMenuItemsProperty[] = "qelMenuItems";
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Document
 
@@ -574,13 +578,34 @@ bool MdiFrame::RouteCommand(int id) {
     if (!QueryCommand(id).enabled)
         return false;
     bool handled = false;
+    ++routing_;
     for (CommandTarget* target : Chain())
         if (target->RunCommand(id)) {
             handled = true;
             break;
         }
+    if (--routing_ == 0)
+        ReleaseRetiredMenus();
     RequestCommandUpdate();
     return handled;
+}
+
+void MdiFrame::RetireMenu(QMenu* menu) {
+    if (!menu)
+        return;
+    menu->hide();
+    // The item that started the command may belong to this menu, whose code is still on the
+    // stack under a dialog's event loop; a deleteLater made in that loop would be carried out
+    // in it. The menu goes once the outermost command is over.
+    retiredMenus_.emplace_back(menu);
+    if (routing_ == 0)
+        ReleaseRetiredMenus();
+}
+
+void MdiFrame::ReleaseRetiredMenus() {
+    for (const QPointer<QMenu>& menu : std::exchange(retiredMenus_, {}))
+        if (menu)
+            menu->deleteLater();
 }
 
 QAction* MdiFrame::Action(int id) {
@@ -633,6 +658,9 @@ void MdiFrame::UpdateMenu(QMenu* menu) {
 
 QMenu* MdiFrame::BuildMenu(std::span<const MenuItem> items, QWidget* parent, bool route) {
     auto* menu = new QMenu(parent);
+    // The table it was made from: the menu bar keeps a popup that would be made again alike.
+    menu->setProperty(kMenuItemsProperty,
+                      QVariant::fromValue(reinterpret_cast<quintptr>(items.data())));
     for (const MenuItem& item : items) {
         if (!item.popup.empty()) {
             QMenu* sub = BuildMenu(item.popup, menu, route);
@@ -720,8 +748,7 @@ void MdiFrame::SetMenuBarItems(std::span<const MenuItem> items) {
     const QList<QAction*> old = bar->actions();
     bar->clear();
     for (QAction* a : old)
-        if (a->menu())
-            a->menu()->deleteLater();
+        RetireMenu(a->menu());
     for (const MenuItem& item : items) {
         QMenu* menu = BuildMenu(item.popup, bar, true);
         menu->setTitle(QString::fromUtf8(item.text));
@@ -739,14 +766,22 @@ void MdiFrame::ReplacePopup(int position, std::span<const MenuItem> items, const
     const QList<QAction*> list = bar->actions();
     if (position < 0 || position > list.size())
         return;
+    // The same popup again (a window that takes the focus reapplies its tool) is left as it
+    // is, open or not.
+    if (position < list.size()) {
+        const QMenu* current = list[position]->menu();
+        if (current && current->title() == text &&
+            current->property(kMenuItemsProperty).value<quintptr>() ==
+                reinterpret_cast<quintptr>(items.data()))
+            return;
+    }
     QMenu* menu = BuildMenu(items, bar, true);
     menu->setTitle(text);
     if (position < list.size()) {
         QAction* old = list[position];
         bar->insertMenu(old, menu);
         bar->removeAction(old);
-        if (old->menu())
-            old->menu()->deleteLater();
+        RetireMenu(old->menu());
     } else {
         bar->addMenu(menu);
     }

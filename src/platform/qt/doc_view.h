@@ -380,6 +380,9 @@ class MdiFrame : public QMainWindow, public CommandTarget {
     void UpdateMenu(QMenu* menu);
     void FillWindowList(QMenu* menu);
     std::vector<CommandTarget*> Chain() const;
+    // A menu taken off the menu bar: deleted once no command is being run.
+    void RetireMenu(QMenu* menu);
+    void ReleaseRetiredMenus();
 
     DocApp& app_;
     QMdiArea* mdiArea_;
@@ -388,6 +391,8 @@ class MdiFrame : public QMainWindow, public CommandTarget {
     std::unordered_map<int, QString> acceleratorText_;
     std::vector<QAction*> windowListActions_;
     bool updatePending_ = false;
+    int routing_ = 0;  // commands being run, one inside the other (a dialog's loop)
+    std::vector<QPointer<QMenu>> retiredMenus_;
     QPointer<QMdiSubWindow> lastActive_;  // not ChildFrame: it may be half destroyed
     std::vector<std::string> recentFiles_;
     QString appTitle_;
