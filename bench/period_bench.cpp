@@ -90,7 +90,7 @@ void BM_Search(benchmark::State& state) {
     const auto& data = Data(static_cast<size_t>(state.range(1)));
     const int threads = static_cast<int>(state.range(2));
     const int trials = data.size() > 100000 ? 100 : 10000;
-    const qel::SearchRequest request{0.1f, 10.0f, trials, algorithm, "5,2"};
+    const qel::SearchValues request{0.1f, 10.0f, trials, algorithm, "5,2"};
     NoProgress progress;
     for (auto _ : state) {
         const qel::SearchOutcome r = qel::SearchPeriods(data, request, progress, {threads});

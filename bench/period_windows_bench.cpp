@@ -136,7 +136,7 @@ void CancelLatency(benchmark::State& state, int method, const char* parameter) {
     main.show();
     qel::ScriptedQtUi ui;
     ui.SetMainWindow(&main);
-    const qel::SearchRequest request{0.2f, 20.0f, 100000, method, parameter};
+    const qel::SearchValues request{0.2f, 20.0f, 100000, method, parameter};
     for (auto _ : state) {
         std::chrono::steady_clock::time_point pressed;
         ui.progressSteps.push_back([&](QDialog& d) {

@@ -103,7 +103,7 @@ class Silent : public qel::SearchProgress {
 void BM_PeriodSearchFourTrials(benchmark::State& state) {
     const std::vector<qel::ObsPoint>& obs = Curve(static_cast<int>(state.range(0)));
     const int algorithm = static_cast<int>(state.range(1));
-    const qel::SearchRequest request{0.2f, 0.4f, 4, algorithm, algorithm == 1 ? "5,2" : ""};
+    const qel::SearchValues request{0.2f, 0.4f, 4, algorithm, algorithm == 1 ? "5,2" : ""};
     const qel::bench::HeapPeak peak;
     for (auto _ : state) {
         Silent silent;

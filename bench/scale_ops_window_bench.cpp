@@ -198,7 +198,7 @@ BENCHMARK(BM_WindowAllMinima)->Unit(benchmark::kMillisecond)->Iterations(1);
 // the press of Cancel until the search has handed its periodogram back.
 void BM_WindowCancelPolygonalLength(benchmark::State& state) {
     Program& program = TheProgram();
-    const qel::SearchRequest request{0.2f, 0.4f, 300, 0, ""};
+    const qel::SearchValues request{0.2f, 0.4f, 300, 0, ""};
     qint64 stall = 0;
     for (auto _ : state) {
         QElapsedTimer pressed;

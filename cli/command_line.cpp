@@ -61,7 +61,7 @@ bool Contains(const List& list, std::string_view name) {
 
 }  // namespace
 
-Options::Options(const Args& args, std::initializer_list<std::string_view> valued,
+Options::Options(const Args& args, const std::vector<std::string_view>& valued,
                  std::initializer_list<std::string_view> flags) {
     bool optionsEnd = false;
     for (size_t i = 0; i < args.size() && error_.empty(); ++i) {
@@ -106,6 +106,21 @@ Options::Options(const Args& args, std::initializer_list<std::string_view> value
             error_ = "unknown option " + word;
         }
     }
+}
+
+std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::string_view> own) {
+    std::vector<std::string_view> names{"method", "from", "to", "points", "param"};
+    names.insert(names.end(), own.begin(), own.end());
+    return names;
+}
+
+bool ReadSearchOptions(Options& options, SearchValues& values) {
+    if (!options.Read("method", values.method) || !options.Read("from", values.start) ||
+        !options.Read("to", values.end) || !options.Read("points", values.points))
+        return false;
+    if (const std::string* parameter = options.Value("param"))
+        values.parameter = *parameter;
+    return true;
 }
 
 bool Options::Flag(std::string_view name) const {

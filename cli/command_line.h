@@ -16,6 +16,7 @@
 #include "cli/batch.h"
 #include "cli/output.h"
 #include "series/obs_series.h"
+#include "settings/search_values.h"
 
 namespace qel::batch {
 
@@ -43,7 +44,7 @@ std::optional<T> ParseNumber(std::string_view text) {
 // starting with "-" (but "-" itself, a file name) is an error.
 class Options {
   public:
-    Options(const Args& args, std::initializer_list<std::string_view> valued,
+    Options(const Args& args, const std::vector<std::string_view>& valued,
             std::initializer_list<std::string_view> flags);
 
     // Why the words could not be read; empty when they could.
@@ -99,6 +100,12 @@ class Options {
     std::vector<std::string> flags_;
     std::string error_;
 };
+
+// The options that set a period search's values, followed by a command's own valued options.
+std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::string_view> own);
+// Reads the search options given into values (the profile's search, as the dialog proposes
+// it); false with the options' error set.
+bool ReadSearchOptions(Options& options, SearchValues& values);
 
 // The format --format asked for, once ReadFormat has accepted it.
 TableFormat OutputFormat(const Options& options);

@@ -58,10 +58,10 @@ std::vector<GraphPoint> CopyPoints(const ObsSeries& series) {
 }
 
 int Plot(const Args& args, Context& context) {
-    Options options(args,
-                    {"scale", "kind", "period", "origin", "method", "from", "to", "points", "param",
-                     "epoch", "eclipses", "phase"},
-                    {"periodogram", "oc"});
+    Options options(
+        args,
+        WithSearchOptions({"scale", "kind", "period", "origin", "epoch", "eclipses", "phase"}),
+        {"periodogram", "oc"});
     int scale = 1;
     int kind = kTimeMag;
     if (!options.Read("scale", scale) ||
@@ -94,8 +94,7 @@ int Plot(const Args& args, Context& context) {
     const std::string& input = files[0];
     const std::string& output = files.back();
     Ephemeris ephemeris;
-    const Settings& s = context.settings;
-    SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
+    SearchValues request = context.settings.search;
     // The O-C's period at every digit given; the phase diagram's as the document keeps it.
     double ocPeriod = 0.0;
     if (shortPhase ? !options.Read("phase", ephemeris.period)
@@ -108,12 +107,8 @@ int Plot(const Args& args, Context& context) {
         (!options.ReadRequired("epoch", epoch) ||
          !options.ReadChoice("eclipses", {"primary", "secondary", "both"}, eclipses)))
         return UsageError(options.Error());
-    if (!options.Read("origin", ephemeris.origin) || !options.Read("method", request.algorithm) ||
-        !options.Read("from", request.perIni) || !options.Read("to", request.perFin) ||
-        !options.Read("points", request.points))
+    if (!options.Read("origin", ephemeris.origin) || !ReadSearchOptions(options, request))
         return UsageError(options.Error());
-    if (const std::string* parameter = options.Value("param"))
-        request.parameter = *parameter;
     const std::optional<FigureFormat> format = FigureFormatFor(output);
     if (!format)
         return UsageError("the output file must end in .png, .svg or .pdf");

@@ -48,20 +48,15 @@ std::vector<size_t> BestTrials(const std::vector<GraphPoint>& points, bool small
 }
 
 int Search(const Args& args, Context& context) {
-    const Settings& s = context.settings;
-    SearchRequest request{s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    Options options(args, {"method", "from", "to", "points", "param", "best", "format"}, {});
+    SearchValues request = context.settings.search;
+    Options options(args, WithSearchOptions({"best", "format"}), {});
     int best = 0;
     int format = 0;
-    if (!options.Read("method", request.algorithm) || !options.Read("from", request.perIni) ||
-        !options.Read("to", request.perFin) || !options.Read("points", request.points) ||
-        !options.Read("best", best) ||
+    if (!ReadSearchOptions(options, request) || !options.Read("best", best) ||
         !options.ReadChoice("format", {"text", "csv", "json"}, format) || !options.Error().empty())
         return UsageError("search: " + options.Error());
     if (options.Value("best") != nullptr && best < 1)
         return UsageError("search: --best takes a whole number from 1");
-    if (const std::string* parameter = options.Value("param"))
-        request.parameter = *parameter;
     if (options.Files().size() != 1)
         return UsageError("search takes one observation file");
     const std::string& path = options.Files()[0];
@@ -86,7 +81,7 @@ int Search(const Args& args, Context& context) {
     table.Field("method", outcome.title);
     if (best > 0) {
         // Polygonal length and PDM are smallest at the period, the periodograms largest.
-        const bool smallestIsBest = request.algorithm <= 1;
+        const bool smallestIsBest = request.method <= 1;
         for (const size_t i : BestTrials(outcome.points, smallestIsBest, static_cast<size_t>(best)))
             if (!table.Row({Number(outcome.points[i].x), Number(outcome.points[i].y)}))
                 break;
@@ -101,23 +96,16 @@ int Search(const Args& args, Context& context) {
 }
 
 int Significance(const Args& args, Context& context) {
-    const Settings& s = context.settings;
     SignificanceRequest request;
-    request.search = {s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-    Options options(
-        args, {"method", "from", "to", "points", "param", "permutations", "seed", "format"}, {});
+    request.search = context.settings.search;
+    Options options(args, WithSearchOptions({"permutations", "seed", "format"}), {});
     TableFormat format = TableFormat::Text;
-    if (!options.ReadFormat(format) || !options.Read("method", request.search.algorithm) ||
-        !options.Read("from", request.search.perIni) ||
-        !options.Read("to", request.search.perFin) ||
-        !options.Read("points", request.search.points) ||
+    if (!options.ReadFormat(format) || !ReadSearchOptions(options, request.search) ||
         !options.ReadRequired("permutations", request.permutations) ||
         !options.Read("seed", request.seed) || !options.Error().empty())
         return UsageError("significance: " + options.Error());
     if (request.permutations < 1)
         return UsageError("significance: --permutations needs at least 1");
-    if (const std::string* parameter = options.Value("param"))
-        request.search.parameter = *parameter;
     if (options.Files().size() != 1)
         return UsageError("significance takes one observation file");
     ObsSeries series;

@@ -191,24 +191,24 @@ std::string AlgorithmTitle(int algorithm, std::string_view parameter) {
     return title;
 }
 
-TrialGrid MakeTrialGrid(float perIni, float perFin, int count) {
+TrialGrid MakeTrialGrid(float start, float end, int count) {
     TrialGrid grid;
-    grid.start = perIni;
+    grid.start = start;
     grid.count = count;
     if (count > 0)
-        grid.step = (static_cast<double>(perFin) - static_cast<double>(perIni)) / count;
+        grid.step = (static_cast<double>(end) - static_cast<double>(start)) / count;
     return grid;
 }
 
-SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchRequest& request) {
-    if (!ValidAlgorithm(request.algorithm))
+SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchValues& request) {
+    if (!ValidAlgorithm(request.method))
         return SearchFailure::UnknownAlgorithm;
     if (request.points < 1)
         return SearchFailure::NoTrialPeriods;
     if (observations.empty())
         return SearchFailure::EmptySeries;
     // The grid is linear, so its extreme trial periods are its first and its last.
-    const TrialGrid grid = MakeTrialGrid(request.perIni, request.perFin, request.points);
+    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
     const double first = grid.Period(0);
     const double last = grid.Period(grid.count - 1);
     const double shortest = std::min(first, last);
@@ -222,21 +222,21 @@ SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const Search
     }
     if (!std::isfinite(largestTime / shortest))
         return SearchFailure::TimesTooLarge;
-    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(request.algorithm)];
+    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(request.method)];
     if (a.checkParameter != nullptr)
         return a.checkParameter(request.parameter);
     return SearchFailure::None;
 }
 
-SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchRequest& request,
+SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchValues& request,
                             SearchProgress& progress, const SearchOptions& options) {
     SearchOutcome outcome;
-    outcome.title = AlgorithmTitle(request.algorithm, request.parameter);
+    outcome.title = AlgorithmTitle(request.method, request.parameter);
     outcome.failure = SearchRefusal(observations, request);
     if (outcome.failure != SearchFailure::None)
         return outcome;
-    const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(request.algorithm)];
-    const TrialGrid grid = MakeTrialGrid(request.perIni, request.perFin, request.points);
+    const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(request.method)];
+    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
     const size_t n = static_cast<size_t>(grid.count);
     try {
         std::vector<double> periods(n);

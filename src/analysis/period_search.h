@@ -10,6 +10,7 @@
 
 #include "analysis/period_statistic.h"
 #include "series/obs_series.h"
+#include "settings/search_values.h"
 
 namespace qel {
 
@@ -40,7 +41,7 @@ struct TrialGrid {
     int count = 0;
     double Period(int i) const { return start + static_cast<double>(i) * step; }
 };
-TrialGrid MakeTrialGrid(float perIni, float perFin, int count);
+TrialGrid MakeTrialGrid(float start, float end, int count);
 
 // How a search tells its progress and learns of a cancellation. Every call comes from the thread
 // that called SearchPeriods.
@@ -57,19 +58,10 @@ class SearchProgress {
     virtual bool StopRequested() { return false; }
 };
 
-// The five search settings.
-struct SearchRequest {
-    float perIni = 0.1f;
-    float perFin = 10.0f;
-    int points = 300;
-    int algorithm = 0;
-    std::string parameter = "5,2";
-};
-
 // Why a search cannot start, or None when it can: an unknown algorithm, fewer than one trial
 // period, an empty series, a trial period of 0 or less, times or magnitudes that are not finite
 // numbers, times too large for the trial periods, or a parameter the statistic refuses.
-SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchRequest& request);
+SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchValues& request);
 
 struct SearchOutcome {
     std::string title;               // the algorithm title
@@ -85,7 +77,7 @@ struct SearchOptions {
 // Evaluates the request's statistic at every trial period. After a cancellation at trial c the
 // later points keep their trial period and take the statistic of trial c. The numbers do not
 // depend on the number of threads.
-SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchRequest& request,
+SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchValues& request,
                             SearchProgress& progress, const SearchOptions& options = {});
 
 }  // namespace qel

@@ -124,7 +124,7 @@ SignificanceResult PeriodSignificance(std::span<const ObsPoint> observations,
         return result;
     }
     result.title = found.title;
-    const bool smallest = BestIsSmallest(request.search.algorithm);
+    const bool smallest = BestIsSmallest(request.search.method);
     result.bestIndex = BestIndex(found.points, smallest);
     if (found.cancelledAt >= 0) {
         result.failure = SignificanceFailure::Cancelled;
@@ -138,7 +138,7 @@ SignificanceResult PeriodSignificance(std::span<const ObsPoint> observations,
     result.bestPeriod = best.x;
     result.bestValue = best.y;
 
-    if (request.search.algorithm == 4) {
+    if (request.search.method == 4) {
         double shortest = std::numeric_limits<double>::infinity();
         for (const GraphPoint& p : found.points)
             shortest = std::min(shortest, std::fabs(p.x));

@@ -17,7 +17,7 @@ namespace qel {
 bool BestIsSmallest(int algorithm);
 
 struct SignificanceRequest {
-    SearchRequest search;
+    SearchValues search;
     int permutations = 1000;
     std::uint64_t seed = 1;
 };

@@ -437,7 +437,7 @@ bool CQelApp::RunEphemerisDialog(Ephemeris& ephemeris) {
     return true;
 }
 
-bool CQelApp::RunPeriodSearchDialog(PeriodSearchParams& params) {
+bool CQelApp::RunPeriodSearchDialog(SearchValues& params) {
     PeriodSearchDialog dialog(Ui(), params, Ui().MainWindow());
     if (Ui().ExecDialog(dialog) != QDialog::Accepted)
         return false;
@@ -463,17 +463,17 @@ void CQelApp::OnPhaseDiagram(CQelDoc& document) {
 }
 
 void CQelApp::OnPeriodSearch(CQelDoc& document) {
-    PeriodSearchParams p = document.Search();
+    SearchValues p = document.Search();
     if (!RunPeriodSearchDialog(p))
         return;
     document.Search() = p;
-    StorePeriodSearch(AppSettings(), p);
+    AppSettings().search = p;
     SaveSettingsNow();
     OpenPeriodogramWindow(document);
 }
 
 void CQelApp::OnSignificance(CQelDoc& document) {
-    PeriodSearchParams p = document.Search();
+    SearchValues p = document.Search();
     if (!RunPeriodSearchDialog(p))
         return;
     // The search is asked first, as "Buscar Periodo" asks it; a Cancel of either keeps nothing.
@@ -482,10 +482,9 @@ void CQelApp::OnSignificance(CQelDoc& document) {
     if (!values)
         return;
     document.Search() = p;
-    StorePeriodSearch(AppSettings(), p);
+    AppSettings().search = p;
     SaveSettingsNow();
-    ShowSignificance(Ui(), Ui().MainWindow(), document.Series().Points(),
-                     {p.start, p.end, p.points, p.method, p.parameters}, *values);
+    ShowSignificance(Ui(), Ui().MainWindow(), document.Series().Points(), p, *values);
 }
 
 void CQelApp::OpenPhaseWindow(CQelDoc& document) {

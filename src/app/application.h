@@ -112,7 +112,7 @@ class CQelApp : public DocApp, public GraphHost {
     void OnSignificance(CQelDoc& document);
     // The "Efemerides" and "Busqueda de Periodos" dialogs; true on OK with the values back.
     bool RunEphemerisDialog(Ephemeris& ephemeris);
-    bool RunPeriodSearchDialog(PeriodSearchParams& params);
+    bool RunPeriodSearchDialog(SearchValues& params);
     // A period that cannot fold the curve opens no phase window.
     void OpenPhaseWindow(CQelDoc& document);
     void OpenPeriodogramWindow(CQelDoc& document);

@@ -18,7 +18,7 @@ class NoProgress : public SearchProgress {
 PeriodogramGraph::PeriodogramGraph() {
     // Produced in grid order and never sorted.
     sorted = true;
-    searcher_ = [](std::span<const ObsPoint> observations, const SearchRequest& request) {
+    searcher_ = [](std::span<const ObsPoint> observations, const SearchValues& request) {
         NoProgress none;
         return SearchPeriods(observations, request, none);
     };
@@ -55,13 +55,13 @@ bool PeriodogramGraph::Search() {
     return true;
 }
 
-void PeriodogramGraph::SearchAgain(const SearchRequest& request) {
-    const SearchRequest old = request_;
+void PeriodogramGraph::SearchAgain(const SearchValues& request) {
+    const SearchValues old = request_;
     const double oldMin = X.min;
     const double oldMax = X.max;
     request_ = request;
-    X.min = request.perIni;
-    X.max = request.perFin;
+    X.min = request.start;
+    X.max = request.end;
     if (!Search()) {
         request_ = old;
         X.min = oldMin;
@@ -75,8 +75,8 @@ void PeriodogramGraph::SearchAgain(const SearchRequest& request) {
 }
 
 void PeriodogramGraph::TakeLimitsAsRange() {
-    request_.perIni = static_cast<float>(X.min);
-    request_.perFin = static_cast<float>(X.max);
+    request_.start = static_cast<float>(X.min);
+    request_.end = static_cast<float>(X.max);
 }
 
 }  // namespace qel

@@ -14,14 +14,14 @@ class PeriodogramGraph : public GraphCore {
   public:
     // How a search is run: the window runs it with its progress dialog; without one the plain
     // search runs on the calling thread.
-    using Searcher = std::function<SearchOutcome(std::span<const ObsPoint>, const SearchRequest&)>;
+    using Searcher = std::function<SearchOutcome(std::span<const ObsPoint>, const SearchValues&)>;
 
     PeriodogramGraph();
     void SetSearcher(Searcher searcher) { searcher_ = std::move(searcher); }
 
     // The search settings: first and end trial periods, trial count, method and parameter.
-    const SearchRequest& Request() const { return request_; }
-    void SetRequest(const SearchRequest& request) { request_ = request; }
+    const SearchValues& Request() const { return request_; }
+    void SetRequest(const SearchValues& request) { request_ = request; }
     // The observations of the last search.
     int ObservationCount() const { return observationCount_; }
 
@@ -35,7 +35,7 @@ class PeriodogramGraph : public GraphCore {
 
     // A new search with these settings over the range they give, the window's mapping fitted
     // to the result; a search that cannot run leaves settings, limits and periodogram.
-    void SearchAgain(const SearchRequest& request);
+    void SearchAgain(const SearchValues& request);
     // The trial range follows the shown horizontal limits (single precision).
     void TakeLimitsAsRange();
 
@@ -43,7 +43,7 @@ class PeriodogramGraph : public GraphCore {
     bool Search();
 
     Searcher searcher_;
-    SearchRequest request_{0.0f, 0.0f, 0, 0, ""};
+    SearchValues request_{0.0f, 0.0f, 0, 0, ""};
     int observationCount_ = 0;
 };
 

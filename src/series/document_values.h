@@ -42,26 +42,4 @@ struct Ephemeris {
     float increment = 0.001f;
 };
 
-// The five values of a period search.
-struct PeriodSearchParams {
-    float start = 0.1f;
-    float end = 10.0f;
-    int points = 300;
-    int method = 0;
-    std::string parameters = "5,2";
-};
-
-// The period search every new document starts from: the one last confirmed in any document.
-inline PeriodSearchParams PeriodSearchFromSettings(const Settings& s) {
-    return {s.perIni, s.perFin, s.perPuntos, s.perAlg, s.perPar};
-}
-
-inline void StorePeriodSearch(Settings& s, const PeriodSearchParams& p) {
-    s.perIni = p.start;
-    s.perFin = p.end;
-    s.perPuntos = p.points;
-    s.perAlg = p.method;
-    s.perPar = p.parameters;
-}
-
 }  // namespace qel

@@ -104,7 +104,7 @@ bool SameEphemeris(const Ephemeris& a, const Ephemeris& b) {
 
 CQelDoc::CQelDoc(DocHost& host) : host_(host) {
     // Every new document starts from the values last confirmed in any period search.
-    search_ = PeriodSearchFromSettings(host.AppSettings());
+    search_ = host.AppSettings().search;
 
     OnCommand(cmd::kFileSave, [this] { OnFileSave(); });
     OnCommand(cmd::kFileSaveAs, [this] { OnFileSaveAs(); });

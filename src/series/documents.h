@@ -84,8 +84,8 @@ class CQelDoc : public Document {
     const ObsSeries& Series() const { return series_; }
     Ephemeris& Ephem() { return ephemeris_; }
     const Ephemeris& Ephem() const { return ephemeris_; }
-    PeriodSearchParams& Search() { return search_; }
-    const PeriodSearchParams& Search() const { return search_; }
+    SearchValues& Search() { return search_; }
+    const SearchValues& Search() const { return search_; }
     bool WriteOwnPoints() const { return writeOwnPoints_; }
     // What reading the file found, handed once to whoever tells the user; empty afterwards
     // and for a document not read from a file.
@@ -144,7 +144,7 @@ class CQelDoc : public Document {
     DocHost& host_;
     ObsSeries series_;
     Ephemeris ephemeris_;
-    PeriodSearchParams search_;
+    SearchValues search_;
     std::vector<GraphPoint> calcSeries_;
     std::string calcTitle_;
     bool writeOwnPoints_ = true;

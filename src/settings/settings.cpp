@@ -40,11 +40,7 @@ Settings LoadSettings(const Profile& p) {
     s.estNumSigmas = ReadProfileFloat(p, g, "EstNumSigmas", d.estNumSigmas);
     s.estMarcar = ReadProfileBool(p, g, "EstMarcar", d.estMarcar);
     s.sepNoches = ReadProfileFloat(p, g, "SepNoches", d.sepNoches);
-    s.perPuntos = p.GetInt(g, "PerPuntos", d.perPuntos);
-    s.perIni = ReadProfileFloat(p, g, "PerIni", d.perIni);
-    s.perFin = ReadProfileFloat(p, g, "PerFin", d.perFin);
-    s.perAlg = p.GetInt(g, "PerAlg", d.perAlg);
-    s.perPar = p.GetString(g, "PerPar", d.perPar);
+    s.search = LoadSearchValues(p, g);
     s.promPuntos = p.GetInt(g, "PromPuntos", d.promPuntos);
     s.promVentana = ReadProfileFloat(p, g, "PromVentana", d.promVentana);
     s.promPeriodica = ReadProfileBool(p, g, "PromPeriodica", d.promPeriodica);
@@ -63,11 +59,7 @@ void SaveSettings(Profile& p, const Settings& s) {
     WriteProfileFloat(p, g, "EstNumSigmas", s.estNumSigmas);
     WriteProfileBool(p, g, "EstMarcar", s.estMarcar);
     WriteProfileFloat(p, g, "SepNoches", s.sepNoches);
-    p.WriteInt(g, "PerPuntos", s.perPuntos);
-    WriteProfileFloat(p, g, "PerIni", s.perIni);
-    WriteProfileFloat(p, g, "PerFin", s.perFin);
-    p.WriteInt(g, "PerAlg", s.perAlg);
-    p.WriteString(g, "PerPar", s.perPar);
+    SaveSearchValues(p, g, s.search);
     p.WriteInt(g, "PromPuntos", s.promPuntos);
     WriteProfileFloat(p, g, "PromVentana", s.promVentana);
     WriteProfileBool(p, g, "PromPeriodica", s.promPeriodica);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/profile.h"
+#include "settings/search_values.h"
 
 namespace qel {
 
@@ -17,11 +18,7 @@ struct Settings {
     float estNumSigmas = 3.0f;
     bool estMarcar = true;
     float sepNoches = 0.4f;
-    int perPuntos = 300;
-    float perIni = 0.1f;
-    float perFin = 10.0f;
-    int perAlg = 0;
-    std::string perPar = "5,2";
+    SearchValues search;  // the last period search confirmed in any document
     int promPuntos = 100;
     float promVentana = 0.05f;
     bool promPeriodica = true;

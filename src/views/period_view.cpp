@@ -16,7 +16,7 @@ namespace qel {
 CPerdView::CPerdView(CQelDoc& document, GraphHost& host)
     : CGrafView(document, host, std::make_unique<PeriodogramGraph>(), StyleKind::Periodos) {
     ReapplyToolAtNextPaint(kToolPeriod);
-    Graph().SetSearcher([this](std::span<const ObsPoint> observations, const SearchRequest& r) {
+    Graph().SetSearcher([this](std::span<const ObsPoint> observations, const SearchValues& r) {
         return RunPeriodSearch(Host().Ui(), this, observations, r);
     });
 
@@ -42,8 +42,7 @@ CPerdView::~CPerdView() {
 }
 
 void CPerdView::OnInitialUpdate() {
-    const PeriodSearchParams& p = Doc().Search();
-    Graph().SetRequest({p.start, p.end, p.points, p.method, p.parameters});
+    Graph().SetRequest(Doc().Search());
     CGrafView::OnInitialUpdate();
 }
 
@@ -51,22 +50,19 @@ void CPerdView::OnSearchAgain() {
     PeriodogramGraph& g = Graph();
     if (g.markers.initial && g.markers.final)
         OnAdjustRange();
-    const SearchRequest& r = g.Request();
-    PeriodSearchParams proposed;
-    proposed.start =
-        g.markers.initial ? static_cast<float>(g.MarkerX(g.markers.initial)) : r.perIni;
-    proposed.end = g.markers.final ? static_cast<float>(g.MarkerX(g.markers.final)) : r.perFin;
-    proposed.points = r.points;
-    proposed.method = r.algorithm;
-    proposed.parameters = r.parameter;
+    SearchValues proposed = g.Request();
+    if (g.markers.initial)
+        proposed.start = static_cast<float>(g.MarkerX(g.markers.initial));
+    if (g.markers.final)
+        proposed.end = static_cast<float>(g.MarkerX(g.markers.final));
     PeriodSearchDialog dialog(Host().Ui(), proposed, this);
     if (Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    const PeriodSearchParams& chosen = dialog.Values();
+    const SearchValues& chosen = dialog.Values();
     // The application remembers the search for the next light curve; the document keeps
     // the values it was opened with.
-    StorePeriodSearch(Host().AppSettings(), chosen);
-    g.SearchAgain({chosen.start, chosen.end, chosen.points, chosen.method, chosen.parameters});
+    Host().AppSettings().search = chosen;
+    g.SearchAgain(chosen);
     SetTool(kToolPeriod);
 }
 

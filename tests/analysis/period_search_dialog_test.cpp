@@ -28,7 +28,7 @@ TEST(PeriodSearchDialog, RefusesAPdmParameterThatGivesNoBins) {
     parameter->setText(QStringLiteral("8,3"));
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.Values().parameters, "8,3");
+    EXPECT_EQ(d.Values().parameter, "8,3");
 
     // The methods without a parameter leave its text alone.
     PeriodSearchDialog other(ui, {0.1f, 10.0f, 300, 0, "abc"});

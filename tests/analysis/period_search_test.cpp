@@ -144,7 +144,7 @@ TEST(SearchPeriodsTest, ReportsEveryTrialInOrderAndStoresTheStatistic) {
 TEST(SearchPeriodsTest, ThreadsGiveTheSequentialBits) {
     const auto series = test::ReadLightCurve("deltacep_visual.djm");
     for (int algorithm = 0; algorithm < 6; ++algorithm) {
-        const SearchRequest request{1.0f, 20.0f, 1000, algorithm, "5,2"};
+        const SearchValues request{1.0f, 20.0f, 1000, algorithm, "5,2"};
         RecordingProgress one;
         const SearchOutcome sequential = SearchPeriods(series, request, one, {.threads = 1});
         for (int threads : {2, 5, 0}) {
@@ -164,7 +164,7 @@ TEST(SearchPeriodsTest, ThreadsGiveTheSequentialBits) {
 TEST(SearchPeriodsTest, CancellationRunsFlatFromTheLastComputedTrial) {
     const auto series = test::ReadLightCurve("deltacep_visual.djm");
     const int n = 400;
-    const SearchRequest request{2.0f, 9.0f, n, 1, "5,2"};
+    const SearchValues request{2.0f, 9.0f, n, 1, "5,2"};
     RecordingProgress full;
     const SearchOutcome complete = SearchPeriods(series, request, full);
     for (int threads : {1, 4}) {
@@ -189,7 +189,7 @@ TEST(SearchPeriodsTest, CancellationRunsFlatFromTheLastComputedTrial) {
 TEST(SearchPeriodsTest, AStopRequestedElsewhereEndsAfterTheLastReportedTrial) {
     const auto series = test::ReadLightCurve("deltacep_visual.djm");
     const int n = 3000;
-    const SearchRequest request{2.0f, 9.0f, n, 1, "5,2"};
+    const SearchValues request{2.0f, 9.0f, n, 1, "5,2"};
     RecordingProgress full;
     const SearchOutcome complete = SearchPeriods(series, request, full);
     class StopAfter : public RecordingProgress {
@@ -221,7 +221,7 @@ TEST(SearchPeriodsTest, RefusesWhatCannotBeSearchedBeforeStarting) {
     struct Case {
         const char* what;
         std::vector<ObsPoint> points;
-        SearchRequest request;
+        SearchValues request;
         SearchFailure failure;
     };
     const Case cases[] = {

@@ -180,7 +180,7 @@ std::vector<ObsPoint> LongSeries(int n) {
 
 TEST_F(SearchProgressTest, CancelFromTheDialogStopsTheThreadedSearchWithAFlatTail) {
     const std::vector<ObsPoint> series = LongSeries(20000);
-    const SearchRequest request{0.1f, 50.0f, 60000, 0, ""};  // polygonal length
+    const SearchValues request{0.1f, 50.0f, 60000, 0, ""};  // polygonal length
     bool sawDisabled = false, stayedOpen = false;
     QPointer<SearchProgressDialog> shown;
     ui.progressSteps.push_back([&](QDialog& d) {
@@ -210,7 +210,7 @@ TEST_F(SearchProgressTest, CancelFromTheDialogStopsTheThreadedSearchWithAFlatTai
     const int c = outcome.cancelledAt;
     ASSERT_GE(c, 3);
     ASSERT_LT(c, 59999);
-    const TrialGrid grid = MakeTrialGrid(request.perIni, request.perFin, request.points);
+    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
     for (int j = c + 1; j < 60000; ++j) {
         ASSERT_EQ(outcome.points[j].x, grid.Period(j));
         ASSERT_EQ(outcome.points[j].y, outcome.points[c].y);
@@ -223,7 +223,7 @@ TEST_F(SearchProgressTest, CancelFromTheDialogStopsTheThreadedSearchWithAFlatTai
 
 TEST_F(SearchProgressTest, ACompleteRunGivesTheNumbersOfTheDirectSearch) {
     const std::vector<ObsPoint> series = LongSeries(3000);
-    const SearchRequest request{0.5f, 3.0f, 400, 1, "10"};
+    const SearchValues request{0.5f, 3.0f, 400, 1, "10"};
     class Silent : public SearchProgress {
         void Begin(const std::string&, const std::string&, int) override {}
         bool Step(int) override { return false; }
@@ -243,7 +243,7 @@ TEST_F(SearchProgressTest, ACompleteRunGivesTheNumbersOfTheDirectSearch) {
 }
 
 TEST_F(SearchProgressTest, ARefusedSearchShowsNoDialog) {
-    const SearchOutcome outcome = RunPeriodSearch(ui, &main, {}, SearchRequest{});
+    const SearchOutcome outcome = RunPeriodSearch(ui, &main, {}, SearchValues{});
     EXPECT_EQ(outcome.failure, SearchFailure::EmptySeries);
     EXPECT_TRUE(outcome.points.empty());
     EXPECT_EQ(ui.progressRepaints, 0);
@@ -255,7 +255,7 @@ TEST_F(SearchProgressTest, ARefusedSearchShowsNoDialog) {
 // the run has returned to its caller.
 TEST_F(SearchProgressTest, StopBusyThenCancelsTheSearchAndRunsAfterItHasReturned) {
     const std::vector<ObsPoint> series = LongSeries(20000);
-    const SearchRequest request{0.1f, 50.0f, 60000, 0, ""};
+    const SearchValues request{0.1f, 50.0f, 60000, 0, ""};
     QObject context;
     bool closed = false;
     ui.progressSteps.push_back([&](QDialog&) {
@@ -287,7 +287,7 @@ TEST_F(SearchProgressTest, QuittingTheProgramDuringASearchStopsIt) {
                 return true;
             });
             const SearchOutcome outcome =
-                RunPeriodSearch(ui, &main, series, SearchRequest{0.1f, 50.0f, 60000, 0, ""});
+                RunPeriodSearch(ui, &main, series, SearchValues{0.1f, 50.0f, 60000, 0, ""});
             const bool stopped = outcome.cancelledAt >= 0 && outcome.points.size() == 60000u &&
                                  main.isEnabled() && !ui.Busy();
             std::_Exit(stopped ? 3 : 4);  // no exit handlers: the child only reports

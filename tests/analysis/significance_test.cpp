@@ -116,7 +116,7 @@ TEST(PeriodSignificance, CancelRefusalsAndNoPermutations) {
     EXPECT_EQ(PeriodSignificance(star, request, quiet).failure,
               SignificanceFailure::NoPermutations);
     request.permutations = 10;
-    request.search.perIni = 0.0f;  // a trial period of 0
+    request.search.start = 0.0f;  // a trial period of 0
     const SignificanceResult refused = PeriodSignificance(star, request, quiet);
     EXPECT_EQ(refused.failure, SignificanceFailure::Search);
     EXPECT_EQ(refused.searchFailure, SearchFailure::PeriodNotPositive);

@@ -352,13 +352,13 @@ TEST_F(DocumentTest, APeriodSearchStoresItsValuesInTheDocumentAndTheSettings) {
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0], std::make_pair(QStringLiteral("Bins"), true));
     EXPECT_FALSE(labels[1].second);
-    const PeriodSearchParams& p = first->Search();
+    const SearchValues& p = first->Search();
     EXPECT_EQ(p.start, 0.5f);
     EXPECT_EQ(p.end, 2.0f);
     EXPECT_EQ(p.points, 500);
     EXPECT_EQ(p.method, 1);
-    EXPECT_EQ(p.parameters, "8,2");
-    EXPECT_EQ(app->AppSettings().perPuntos, 500);
+    EXPECT_EQ(p.parameter, "8,2");
+    EXPECT_EQ(app->AppSettings().search.points, 500);
 
     CQelDoc* next = OpenResult();
     EXPECT_EQ(next->Search().points, 500);

@@ -35,7 +35,7 @@ std::string Shortest(Real value) {
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-std::string Expected(const std::string& path, const SearchRequest& request) {
+std::string Expected(const std::string& path, const SearchValues& request) {
     ObsSeries series;
     double origin = 0.0;
     ScriptedUi ui;

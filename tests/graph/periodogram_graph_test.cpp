@@ -13,7 +13,7 @@ namespace qel {
 namespace {
 
 struct PeriodogramFixture {
-    explicit PeriodogramFixture(const SearchRequest& request) {
+    explicit PeriodogramFixture(const SearchValues& request) {
         std::vector<std::pair<double, float>> obs;
         for (int i = 0; i < 60; ++i)
             obs.push_back({2450000.0 + i * 0.37, static_cast<float>(10.0 + std::sin(i * 1.1))});
@@ -62,9 +62,9 @@ TEST(PeriodogramGraph, SearchingAgainTakesTheNewSettingsAndRange) {
 TEST(PeriodogramGraph, ASearchThatCannotRunSaysWhyAndKeepsThePeriodogram) {
     PeriodogramFixture f({0.5f, 2.0f, 200, 4, ""});
     const std::vector<GraphPoint> before(f.graph.points.begin(), f.graph.points.end());
-    for (const SearchRequest& bad :
-         {SearchRequest{0.5f, 2.0f, 0, 4, ""}, SearchRequest{0.0f, 2.0f, 100, 4, ""},
-          SearchRequest{0.5f, 2.0f, 100, 9, ""}}) {
+    for (const SearchValues& bad :
+         {SearchValues{0.5f, 2.0f, 0, 4, ""}, SearchValues{0.0f, 2.0f, 100, 4, ""},
+          SearchValues{0.5f, 2.0f, 100, 9, ""}}) {
         f.ui.messages.clear();
         f.graph.SearchAgain(bad);
         ASSERT_EQ(f.ui.messages.size(), 1u);
@@ -87,8 +87,8 @@ TEST(PeriodogramGraph, TheRangeFollowsTheShownLimitsInSinglePrecision) {
     PeriodogramFixture f({0.1f, 10.0f, 50, 0, ""});
     f.graph.SetLimits(1.1, 2.3, true);
     f.graph.TakeLimitsAsRange();
-    EXPECT_EQ(f.graph.Request().perIni, 1.1f);
-    EXPECT_EQ(f.graph.Request().perFin, 2.3f);
+    EXPECT_EQ(f.graph.Request().start, 1.1f);
+    EXPECT_EQ(f.graph.Request().end, 2.3f);
     EXPECT_EQ(f.graph.Request().points, 50);
 }
 

@@ -18,9 +18,9 @@ TEST(Settings, FirstRunUsesDefaultsAndWritesEveryKeyInOrder) {
     {
         Profile p(path);
         const Settings s = LoadSettings(p);
-        EXPECT_EQ(s.perPar, "5,2");
+        EXPECT_EQ(s.search.parameter, "5,2");
         EXPECT_EQ(s.sepNoches, 0.4f);
-        EXPECT_EQ(s.perIni, 0.1f);
+        EXPECT_EQ(s.search.start, 0.1f);
         EXPECT_TRUE(s.estMarcar);
         SaveSettings(p, s);
     }
@@ -41,7 +41,7 @@ TEST(Settings, ValuesSurviveARoundTrip) {
         const Settings s = LoadSettings(p);
         EXPECT_TRUE(s.estMarcar);
         EXPECT_EQ(s.minAlg, 5);
-        EXPECT_EQ(s.perIni, 0.25f);
+        EXPECT_EQ(s.search.start, 0.25f);
         EXPECT_EQ(s.sepNoches, 0.4f);  // a text that is no number reads as the default
         SaveSettings(p, s);
     }
@@ -61,7 +61,7 @@ TEST(Settings, DecimalPointUnderASpanishLocale) {
         Profile p(path);
         Settings s = LoadSettings(p);
         EXPECT_EQ(s.sepNoches, 0.75f);
-        s.perFin = 12.5f;
+        s.search.end = 12.5f;
         SaveSettings(p, s);
     }
     std::setlocale(LC_ALL, "C");

@@ -165,15 +165,15 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     // The window was zoomed to the markers first; the search covers the range as the dialog
     // read it back (six significant digits).
     ASSERT_EQ(g.intervalHistory.size(), 1u);
-    EXPECT_EQ(g.Request().perIni, shownStart.toFloat());
-    EXPECT_EQ(g.Request().perFin, shownEnd.toFloat());
+    EXPECT_EQ(g.Request().start, shownStart.toFloat());
+    EXPECT_EQ(g.Request().end, shownEnd.toFloat());
     EXPECT_EQ(g.X.min, static_cast<double>(shownStart.toFloat()));
     EXPECT_EQ(g.X.max, static_cast<double>(shownEnd.toFloat()));
     EXPECT_EQ(g.pointCount, 120);
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("deltacep_visual.djm, Periodogram (Scargle)"));
-    EXPECT_EQ(app->AppSettings().perPuntos, 120);
-    EXPECT_EQ(app->AppSettings().perAlg, 4);
-    EXPECT_EQ(app->AppSettings().perIni, shownStart.toFloat());
+    EXPECT_EQ(app->AppSettings().search.points, 120);
+    EXPECT_EQ(app->AppSettings().search.method, 4);
+    EXPECT_EQ(app->AppSettings().search.start, shownStart.toFloat());
     EXPECT_EQ(doc->Search().points, 300);
     EXPECT_EQ(doc->Search().method, 0);
 
@@ -312,7 +312,7 @@ TEST_F(PeriodViewTest, SignificanceOfTheBestPeriodBehindTheProgressDialog) {
         d.findChild<QListWidget*>(QStringLiteral("1020"))->setCurrentRow(4);
     });
     ASSERT_NE(v, nullptr);
-    ASSERT_EQ(v->Graph().Request().algorithm, 4);
+    ASSERT_EQ(v->Graph().Request().method, 4);
     const int repaints = ui.progressRepaints;
     ui.messages.clear();
     ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });  // the proposed 1000, seed 1
@@ -374,7 +374,7 @@ TEST_F(PeriodViewTest, SignificanceFromTheTimeMagnitudeWindowAsksForItsSearch) {
     EXPECT_EQ(ui.messages[0].caption, "Significancia");
     EXPECT_EQ(doc->Search().method, 4);
     EXPECT_EQ(doc->Search().points, 40);
-    EXPECT_EQ(app->AppSettings().perAlg, 4);
+    EXPECT_EQ(app->AppSettings().search.method, 4);
     const std::string fromTheCurve = ui.messages[0].text;
     EXPECT_EQ(fromTheCurve.rfind("Periodo 5.", 0), 0u) << fromTheCurve;
     EXPECT_NE(fromTheCurve.find("(300 permutaciones)"), std::string::npos) << fromTheCurve;

@@ -14,8 +14,7 @@
 
 namespace qel {
 
-PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const PeriodSearchParams& values,
-                                       QWidget* parent)
+PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent)
     : ExchangeDialog(ui, parent),
       values_(values),
       methods_(PeriodAlgorithms()),
@@ -77,7 +76,7 @@ void PeriodSearchDialog::DoDataExchange(DataExchange& dx) {
     dx.Field(start_, values_.start);
     dx.Field(end_, values_.end);
     dx.Field(points_, values_.points);
-    dx.Field(parameter_, values_.parameters);
+    dx.Field(parameter_, values_.parameter);
     if (dx.Saving() && methodList_->currentRow() >= 0)
         values_.method = methodList_->currentRow();
     // A parameter the method cannot search with is refused here, with the field to mend it.
@@ -85,7 +84,7 @@ void PeriodSearchDialog::DoDataExchange(DataExchange& dx) {
         values_.method < static_cast<int>(methods_.size())) {
         const PeriodAlgorithm& method = methods_[static_cast<size_t>(values_.method)];
         if (method.checkParameter != nullptr) {
-            const SearchFailure refusal = method.checkParameter(values_.parameters);
+            const SearchFailure refusal = method.checkParameter(values_.parameter);
             if (refusal != SearchFailure::None)
                 dx.Fail(parameter_, SearchFailureMessage(refusal));
         }

@@ -18,15 +18,15 @@ class PeriodSearchDialog : public ExchangeDialog {
     Q_OBJECT
 
   public:
-    PeriodSearchDialog(UiServices& ui, const PeriodSearchParams& values, QWidget* parent = nullptr);
-    const PeriodSearchParams& Values() const { return values_; }
+    PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent = nullptr);
+    const SearchValues& Values() const { return values_; }
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
 
   private:
     void ShowParameterFor(int method);
-    PeriodSearchParams values_;
+    SearchValues values_;
     std::span<const PeriodAlgorithm> methods_;
     QLineEdit* start_;
     QLineEdit* end_;

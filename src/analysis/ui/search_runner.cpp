@@ -28,7 +28,7 @@ ProgressOptions SearchDialog() {
 }  // namespace
 
 SearchOutcome RunPeriodSearch(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                              const SearchRequest& request, const SearchOptions& options) {
+                              const SearchValues& request, const SearchOptions& options) {
     SearchOutcome outcome;
     RunWithProgress(ui, owner, SearchDialog(), [&](SearchProgress& progress) {
         outcome = SearchPeriods(observations, request, progress, options);
@@ -55,7 +55,7 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
 }
 
 void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                      const SearchRequest& search, const SignificanceValues& values) {
+                      const SearchValues& search, const SignificanceValues& values) {
     SignificanceRequest request;
     request.search = search;
     request.permutations = values.permutations;

@@ -23,7 +23,7 @@ class QtUi;
 // A search that is refused before it starts shows no dialog. Nothing is left running when this
 // returns.
 SearchOutcome RunPeriodSearch(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                              const SearchRequest& request, const SearchOptions& options = {});
+                              const SearchValues& request, const SearchOptions& options = {});
 
 // The significance of a search's best period the same way: the progress counts permutations.
 SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
@@ -34,6 +34,6 @@ SignificanceResult RunSignificance(QtUi& ui, QWidget* owner, std::span<const Obs
 // permutations behind the progress dialog, then the answer in an information box (or why
 // there is none in a stop box; nothing after a cancellation before the first permutation).
 void ShowSignificance(QtUi& ui, QWidget* owner, std::span<const ObsPoint> observations,
-                      const SearchRequest& search, const SignificanceValues& values);
+                      const SearchValues& search, const SignificanceValues& values);
 
 }  // namespace qel
