@@ -40,8 +40,12 @@ void PrintHelp(const std::vector<Command>& commands) {
         "Observation files are read and written as Qel does; defaults come from the profile\n"
         "(QEL.INI in the configuration folder, or the file named by QEL_PROFILE).\n"
         "--format F (text, the default; csv, with a header line; json, one object) chooses\n"
-        "how a command prints its table on standard output, every number with all its\n"
-        "digits; a -o file is always written in Qel's own format.\n\n"
+        "how a command prints its table on standard output. Every number keeps all its\n"
+        "digits in csv and json, and in the text of the summaries, searches and minima; a\n"
+        "light curve printed as text (fold, average, scale, magnitude, luminosity,\n"
+        "difference, merge, cmean, barycentric) is in Qel's own format, six decimals, as a\n"
+        "-o file always is. Texts are UTF-8 in csv and json (a header line that is not is\n"
+        "read as Latin-1); the text output keeps a file's bytes.\n\n"
         "Commands:\n");
     for (const Command& c : commands) {
         Print(c.usage);

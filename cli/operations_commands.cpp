@@ -306,7 +306,8 @@ std::vector<Command> OperationsCommands() {
         {"stats",
          "  stats FILE [--sigmas K] [--iter N] [--format F]\n"
          "      Mean, standard deviation and number of excluded points of the magnitudes with\n"
-         "      iterative sigma clipping, as \"%f %f %d\" (defaults: EstNumSigmas, EstMaxIter).",
+         "      iterative sigma clipping, as \"mean deviation excluded\" (defaults: EstNumSigmas,\n"
+         "      EstMaxIter).",
          Stats},
         {"fold",
          "  fold FILE --period P [--origin T0] [-o OUT | --format F]\n"

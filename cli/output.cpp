@@ -45,9 +45,63 @@ bool Print(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at text[i], or 0 when it is not one (overlong forms,
+// surrogates and code points past U+10FFFF are not: a strict reader refuses them).
+size_t Utf8Sequence(std::string_view text, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the bounds of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xbf)
+            return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string Utf8Text(std::string_view text) {
+    bool valid = true;
+    for (size_t i = 0, n = 0; i < text.size() && valid; i += n)
+        valid = (n = Utf8Sequence(text, i)) != 0;
+    if (valid)
+        return std::string(text);
+    std::string converted;
+    converted.reserve(text.size() * 2);
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            converted += c;
+        } else {
+            converted += static_cast<char>(0xc0 | (u >> 6));
+            converted += static_cast<char>(0x80 | (u & 0x3f));
+        }
+    }
+    return converted;
+}
+
 std::string JsonString(std::string_view text) {
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : Utf8Text(text)) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';
@@ -65,13 +119,22 @@ std::string JsonString(std::string_view text) {
 
 namespace {
 
-std::string CsvField(const std::string& text) {
+std::string CsvField(const std::string& raw) {
+    const std::string text = Utf8Text(raw);
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (const char c : text)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+// JSON has no number that is not finite: what Number made of one is null there.
+std::string JsonValue(const std::string& value) {
+    for (const char* notFinite : {"nan", "-nan", "inf", "-inf"})
+        if (value == notFinite)
+            return "null";
+    return value;
 }
 
 }  // namespace
@@ -118,7 +181,8 @@ bool Table::Row(const std::vector<std::string>& values) {
         case TableFormat::Json:
             line = count_ == 0 ? (rows_.empty() ? "{" + fields_ : "{") : ", {";
             for (size_t i = 0; i < values.size() && i < columns_.size(); ++i)
-                line += (i == 0 ? "" : ", ") + JsonString(columns_[i]) + ": " + values[i];
+                line +=
+                    (i == 0 ? "" : ", ") + JsonString(columns_[i]) + ": " + JsonValue(values[i]);
             line += rows_.empty() ? "}\n" : "}";
             break;
     }

@@ -27,7 +27,12 @@ int FinishOutput(int status);
 // header line, or as one JSON object with named fields; --format reads "text", "csv" or "json".
 enum class TableFormat { Text, Csv, Json };
 
-// A text as a JSON string, quotes and control characters escaped.
+// A text as the machine-readable formats want it: itself when it is valid UTF-8, otherwise
+// read as Latin-1 (the files of the program's Windows days) and converted. The text output
+// keeps a header line's bytes as the file has them.
+std::string Utf8Text(std::string_view text);
+
+// A text as a JSON string (of Utf8Text), quotes and control characters escaped.
 std::string JsonString(std::string_view text);
 
 // A table printed row by row, so a long one is never held in memory. In JSON a table of rows is
@@ -41,7 +46,8 @@ class Table {
           std::string lineEnd = "\n");
     // A named text of the JSON object (the method of a search); text and CSV leave it out.
     void Field(const std::string& name, const std::string& value);
-    // One row of numbers already formatted with Number; false once the output has failed.
+    // One row of numbers already formatted with Number (one that is not finite is null in
+    // JSON); false once the output has failed.
     bool Row(const std::vector<std::string>& values);
     // Ends the table (the closing of the JSON object); false when the output has failed.
     bool End();

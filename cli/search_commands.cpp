@@ -129,16 +129,11 @@ int Significance(const Args& args, Context& context) {
     std::vector<std::string> values = {Number(r.bestPeriod), Number(r.bestValue),
                                        Number(r.falseAlarm), Number(r.falseAlarmError),
                                        std::to_string(r.permutations)};
+    // A Baluev probability below the smallest double is 0 as a number, and its logarithm
+    // beside it tells how small it is, in every format.
     if (!std::isnan(r.baluevLog10)) {
         columns.insert(columns.end(), {"baluev", "baluev_log10"});
-        if (r.baluev > 0.0) {
-            values.push_back(Number(r.baluev));
-        } else {
-            // Below the smallest double: mantissa and exponent from the logarithm.
-            const double exponent = std::floor(r.baluevLog10);
-            values.push_back(
-                Format("%.6ge%.0f", std::pow(10.0, r.baluevLog10 - exponent), exponent));
-        }
+        values.push_back(Number(r.baluev));
         values.push_back(Number(r.baluevLog10));
     }
     if (format != TableFormat::Text) {
@@ -148,12 +143,10 @@ int Significance(const Args& args, Context& context) {
         table.End();
         return 0;
     }
-    // As text one "name value" line each; the logarithm only stands in the other formats,
-    // where a reader may not hold a number below the smallest double.
+    // As text one "name value" line each.
     std::string text;
     for (size_t i = 0; i < values.size(); ++i)
-        if (columns[i] != "baluev_log10")
-            text += columns[i] + " " + values[i] + "\n";
+        text += columns[i] + " " + values[i] + "\n";
     Print(text);
     return 0;
 }

@@ -154,7 +154,7 @@ TEST(BatchTables, InfoSignificanceAndLightCurvesInEveryFormat) {
     int values = 0;
     for (std::string name, value; named >> name >> value; ++values)
         EXPECT_EQ(result.value(QString::fromStdString(name)).toDouble(), std::stod(value)) << name;
-    EXPECT_EQ(values, 6);
+    EXPECT_EQ(values, 7);
     EXPECT_NEAR(std::pow(10.0, result.value(QStringLiteral("baluev_log10")).toDouble()),
                 result.value(QStringLiteral("baluev")).toDouble(), 1e-12);
     const std::string csvSignificance = Batch(dir, significance + " --format csv").out;
@@ -178,6 +178,25 @@ TEST(BatchTables, InfoSignificanceAndLightCurvesInEveryFormat) {
     EXPECT_EQ(
         Batch(dir, fold + " --format csv -o " + test::ShellQuoted(dir.File("out.djm"))).status, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.djm")));
+}
+
+// A Baluev probability below the smallest double: 0 as a number in every format, never digits
+// that read back as 0 while they look like more, and its logarithm beside it.
+TEST(BatchTables, BaluevBelowTheDoubleRangeIsZeroWithItsLogarithm) {
+    test::TempDir dir;
+    const std::string significance = "significance " +
+                                     test::ShellQuoted(test::DataFile("deltacep_visual.djm")) +
+                                     " --method 4 --from 2 --to 10 --points 2000 --permutations 1";
+    const test::ProgramRun text = Batch(dir, significance);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nbaluev 0\nbaluev_log10 -342.37"), std::string::npos) << text.out;
+    const QJsonObject json = Json(Batch(dir, significance + " --format json").out);
+    EXPECT_EQ(json.value(QStringLiteral("baluev")).toString(QStringLiteral("number")),
+              QStringLiteral("number"));
+    EXPECT_EQ(json.value(QStringLiteral("baluev")).toDouble(-1.0), 0.0);
+    EXPECT_NEAR(json.value(QStringLiteral("baluev_log10")).toDouble(), -342.3734, 1e-4);
+    const std::string csv = Batch(dir, significance + " --format csv").out;
+    EXPECT_NE(csv.find(",0,-342.37"), std::string::npos) << csv;
 }
 
 // The best trials are local extremes of the whole periodogram, best first: the deepest minima
