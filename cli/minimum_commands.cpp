@@ -12,6 +12,8 @@
 #include "cli/command_line.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/site_option.h"
+#include "platform/atomic_file.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
 #include "series/textfile.h"
@@ -45,6 +47,92 @@ std::optional<std::string> OneFile(const char* command, const Options& options, 
         return std::nullopt;
     }
     return options.Files()[0];
+}
+
+// The light-time conversion a list of minima of two systems asks for: the star (--ra, --dec)
+// and where it was seen from (--site or --geocentric).
+struct Conversion {
+    bool asked = false;
+    double ra = 0.0;
+    double dec = 0.0;
+    Observatory site;
+};
+
+// The options of Conversion; false after a usage message.
+bool ReadConversion(Options& options, Conversion& conversion, int& status) {
+    const bool ra = options.Value("ra") != nullptr;
+    const bool dec = options.Value("dec") != nullptr;
+    const std::string* siteText = options.Value("site");
+    const bool geocentric = options.Flag("geocentric");
+    if (!ra && !dec && siteText == nullptr && !geocentric)
+        return true;
+    if (!options.ReadRequired("ra", conversion.ra) ||
+        !options.ReadRequired("dec", conversion.dec)) {
+        status = UsageError(options.Error());
+        return false;
+    }
+    if ((siteText != nullptr) == geocentric) {
+        status =
+            UsageError("give either --site LON,LAT,HEIGHT or --geocentric with --ra and --dec");
+        return false;
+    }
+    if (siteText != nullptr && !ReadSite(*siteText, conversion.site)) {
+        status = UsageError("--site needs LON,LAT,HEIGHT (degrees, degrees, metres)");
+        return false;
+    }
+    conversion.asked = true;
+    return true;
+}
+
+// A minima file for an O-C or an ephemeris: refused when a line's second number is a Julian
+// day (or, where the errors weigh the fit, a day or more) rather than an error, and when it
+// mixes two known time systems, unless a conversion was asked for: then every time of a known
+// system goes into the most corrected system of the list (BJD_TDB before HJD_UTC).
+bool LoadTimings(const std::string& path, bool errorsUsed, const Conversion& conversion,
+                 Context& context, std::vector<MinimumRecord>& minima) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        context.ui.Stop(kOpenFailedMessage);
+        return false;
+    }
+    const MinimaFileCheck check = CheckMinimaFile(bytes);
+    if (check.julianLine != 0) {
+        context.ui.Stop(MinimaFileLineMessage(path, check.julianLine, check.julian, true));
+        return false;
+    }
+    if (errorsUsed && check.largeErrorLine != 0) {
+        context.ui.Stop(MinimaFileLineMessage(path, check.largeErrorLine, check.largeError, false));
+        return false;
+    }
+    minima = ParseMinimaFile(bytes);
+    const auto mixed = MixedMinimaSystems(minima);
+    if (!mixed)
+        return true;
+    if (!conversion.asked) {
+        context.ui.Stop(MixedMinimaSystemsMessage(mixed->first, mixed->second));
+        return false;
+    }
+    const bool barycentric = std::any_of(minima.begin(), minima.end(), [](const MinimumRecord& m) {
+        return m.system == TimeSystem::BjdTdb;
+    });
+    const TimeSystem target = barycentric ? TimeSystem::BjdTdb : TimeSystem::HjdUtc;
+    int converted = 0;
+    for (MinimumRecord& m : minima) {
+        if (m.system == TimeSystem::Unknown || m.system == target)
+            continue;
+        const BarycentricTime t =
+            ConvertTime(m.time, m.system, target, conversion.ra, conversion.dec, conversion.site);
+        if (!t.Ok()) {
+            context.ui.Stop(BarycentricFailureMessage(t.failure, m.time));
+            return false;
+        }
+        m.time = t.time;
+        m.system = target;
+        ++converted;
+    }
+    std::fprintf(stderr, "qel-batch: %d times converted to %s\n", converted,
+                 TimeSystemName(target));
+    return true;
 }
 
 int RunMinimum(const Args& args, Context& context) {
@@ -140,8 +228,17 @@ int RunMinima(const Args& args, Context& context) {
     if (progress.Interrupted())
         return Interruption();
     ShowMinimumFailures(context.ui, search.failures);
-    // As text, the minima file's layout, with every digit of the times and errors.
+    // As text, the minima file's layout, with every digit of the times and errors, after the
+    // line that names the system of the curve's times.
+    const TimeSystem system = TimeSystemOfHeader(series.HeaderLines());
     Table table(static_cast<TableFormat>(format), {"time", "error"}, "minima", "\r\n");
+    table.Field("time_system", TimeSystemName(system));
+    if (static_cast<TableFormat>(format) == TableFormat::Text && !search.minima.empty()) {
+        MinimumRecord first = search.minima.front();
+        first.system = system;
+        if (!Print(MinimaFileHeader(nullptr, first)))
+            return 0;
+    }
     for (const MinimumRecord& m : search.minima)
         if (!table.Row({Number(m.time), Number(m.error)}))
             break;
@@ -150,7 +247,8 @@ int RunMinima(const Args& args, Context& context) {
 }
 
 int RunOc(const Args& args, Context& context) {
-    Options options(args, {"epoch", "period", "kind", "format"}, {});
+    Options options(args, {"epoch", "period", "kind", "format", "ra", "dec", "site"},
+                    {"geocentric"});
     int format = 0;
     double epoch = 0.0;
     double period = 0.0;
@@ -160,6 +258,9 @@ int RunOc(const Args& args, Context& context) {
     const std::optional<std::string> file = OneFile("oc", options, numbers, status);
     if (!file)
         return status;
+    Conversion conversion;
+    if (!ReadConversion(options, conversion, status))
+        return status;
     // The choices in the order of EclipseChoice.
     int kind = static_cast<int>(EclipseChoice::Primary);
     if (!options.ReadChoice("kind", {"primary", "secondary", "both"}, kind) ||
@@ -167,7 +268,7 @@ int RunOc(const Args& args, Context& context) {
         return UsageError(options.Error());
     const auto choice = static_cast<EclipseChoice>(kind);
     std::vector<MinimumRecord> minima;
-    if (!LoadMinimaFile(*file, minima, context.ui))
+    if (!LoadTimings(*file, false, conversion, context, minima))
         return 1;
     const OcResult oc = ComputeOc(minima, epoch, period, choice);
     if (oc.failure != OcFailure::None) {
@@ -214,7 +315,10 @@ std::vector<Command> MinimumCommands() {
          RunMinima},
         {"oc",
          "  oc MINFILE --epoch E0 --period P [--kind primary|secondary|both] [--format F]\n"
-         "      O-C of a minima file against E0 + E*P (default primary); prints \"time O-C\"",
+         "     [--ra DEG --dec DEG (--site LON,LAT,HEIGHT | --geocentric)]\n"
+         "      O-C of a minima file (\"time error\" or \"cycle time [error]\" lines) against\n"
+         "      E0 + E*P (default primary); prints \"time O-C\"; a list of two time systems is\n"
+         "      refused unless the star and the site are given to convert it",
          RunOc},
     };
 }

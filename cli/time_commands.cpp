@@ -9,14 +9,13 @@
 #include "cli/command_line.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/site_option.h"
 #include "platform/cformat.h"
 #include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
-namespace {
 
-// "LON,LAT,HEIGHT" in degrees east, degrees and metres.
 bool ReadSite(const std::string& text, Observatory& site) {
     const size_t a = text.find(',');
     const size_t b = a == std::string::npos ? a : text.find(',', a + 1);
@@ -30,6 +29,8 @@ bool ReadSite(const std::string& text, Observatory& site) {
     site = {false, *lon, *lat, *height};
     return true;
 }
+
+namespace {
 
 int Barycentric(const Args& args, Context& context) {
     Options options(args, {"ra", "dec", "site", "to", "output", "format"}, {"geocentric"});

@@ -28,6 +28,32 @@ std::string MixedTimeSystemsWarning(std::span<const TimeSystem> systems) {
     return "";
 }
 
+std::string MixedMinimaSystemsMessage(TimeSystem first, TimeSystem second) {
+    return std::string("Los tiempos de la lista están en sistemas distintos (") +
+           TimeSystemName(first) + " y " + TimeSystemName(second) +
+           "): conviértalos primero a uno solo, dando las coordenadas de la estrella.";
+}
+
+std::optional<std::pair<TimeSystem, TimeSystem>> MixedMinimaSystems(
+    std::span<const MinimumRecord> minima) {
+    TimeSystem seen = TimeSystem::Unknown;
+    for (const MinimumRecord& m : minima) {
+        if (m.system == TimeSystem::Unknown)
+            continue;
+        if (seen != TimeSystem::Unknown && m.system != seen)
+            return std::make_pair(seen, m.system);
+        seen = m.system;
+    }
+    return std::nullopt;
+}
+
+std::string MinimaFileLineMessage(const std::string& file, int line, double value, bool julian) {
+    return file + Format(", línea %d: el segundo número (%.6f) ", line, value) +
+           (julian ? "es un día juliano, no el error de un tiempo; las listas \"ciclo tiempo "
+                     "[error]\" dan el ciclo primero."
+                   : "no puede ser el error de un tiempo (un día o más).");
+}
+
 std::string FitsFailureMessage(const FitsLightCurve& curve, const std::string& path) {
     const std::string file = "El fichero FITS " + path;
     switch (curve.failure) {

@@ -3,8 +3,10 @@
 // layer turns them into words.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/minima_search.h"
@@ -25,6 +27,14 @@ std::string MixedTimeSystemsMessage(const std::string& first, const std::string&
 // That message for the first two different known systems of series combined in this order;
 // empty when no two differ ("desconocido" differs from none: it may be any).
 std::string MixedTimeSystemsWarning(std::span<const TimeSystem> systems);
+// Minima of different known time systems in one list, naming both: an O-C or an ephemeris
+// over them would jump by the light time between the two.
+std::string MixedMinimaSystemsMessage(TimeSystem first, TimeSystem second);
+// The first two different known systems of a list of minima; nothing when no two differ.
+std::optional<std::pair<TimeSystem, TimeSystem>> MixedMinimaSystems(
+    std::span<const MinimumRecord> minima);
+// A minima file's line whose second number is a Julian day or a day or more, not an error.
+std::string MinimaFileLineMessage(const std::string& file, int line, double value, bool julian);
 // The light-time correction of a series whose times are already corrected (HJD or BJD).
 std::string TimesAlreadyCorrectedMessage(TimeSystem system);
 // Asked before correcting a series that does not say what its times are.

@@ -1,6 +1,10 @@
 // Reading and writing the minima file.
 #include "analysis/minima_file.h"
 
+#include <cctype>
+#include <cmath>
+#include <optional>
+
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
 #include "series/textfile.h"
@@ -16,31 +20,128 @@ bool WriteMinimaFile(const std::string& path, std::span<const MinimumRecord> min
     return file.Open(path) && WriteMinimaFile(file, minima);
 }
 
-bool WriteMinimaFile(AtomicFile& file, std::span<const MinimumRecord> minima) {
-    // Line by line, so that a long list is never held twice in memory.
-    for (const MinimumRecord& m : minima)
-        if (!file.Write(MinimaFileLine(m)))
-            return false;
-    return file.Commit();
+namespace {
+
+constexpr const char* kKindPrefix = "# KIND:";
+
+// A whole or half cycle number, as publications list primaries and secondaries.
+bool IsCycleNumber(double value) {
+    return std::fabs(value) < 1e6 && std::floor(2.0 * value) == 2.0 * value;
 }
 
-std::vector<MinimumRecord> ParseMinimaFile(std::string_view bytes) {
-    std::vector<MinimumRecord> minima;
+// A Julian day, full (2.4 million) or reduced by 2 400 000 or 2 450 000 days, which no timing's
+// error reaches.
+bool IsJulianDay(double value) {
+    return value >= 1.0e4;
+}
+
+// Calls line(text, number) for each line of the file, counted from 1, the text cut at a NUL as
+// a C string would be.
+template <class Visit>
+void ForEachLine(std::string_view bytes, Visit visit) {
     size_t pos = 0;
+    int number = 0;
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string_view::npos)
             end = bytes.size();
         std::string line(bytes.substr(pos, end - pos));
         pos = end + 1;
-        // A C string stops at a NUL, as the formatted input would.
+        ++number;
         if (const size_t nul = line.find('\0'); nul != std::string::npos)
             line.resize(nul);
-        MinimumRecord m;
-        if (Scan(line.c_str(), "%lf %f", &m.time, &m.error) >= 1)
-            minima.push_back(m);
+        visit(line, number);
     }
+}
+
+std::optional<bool> KindOfLine(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line.substr(start, 7) != kKindPrefix)
+        return std::nullopt;
+    std::string word;
+    for (const char c : line.substr(start + 7))
+        if (c != ' ' && c != '\t' && c != '\r')
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word == "MAXIMA")
+        return true;
+    if (word == "MINIMA")
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string MinimaFileHeader(const MinimumRecord* previous, const MinimumRecord& minimum) {
+    std::string header;
+    const TimeSystem before = previous != nullptr ? previous->system : TimeSystem::Unknown;
+    if (minimum.system != before)
+        header += TimeSystemLine(minimum.system) + "\r\n";
+    const bool maximumBefore = previous != nullptr && previous->maximum;
+    if (minimum.maximum != maximumBefore)
+        header += std::string(kKindPrefix) + (minimum.maximum ? " MAXIMA" : " MINIMA") + "\r\n";
+    return header;
+}
+
+bool WriteMinimaFile(AtomicFile& file, std::span<const MinimumRecord> minima) {
+    // Line by line, so that a long list is never held twice in memory.
+    for (size_t i = 0; i < minima.size(); ++i)
+        if (!file.Write(MinimaFileHeader(i == 0 ? nullptr : &minima[i - 1], minima[i]) +
+                        MinimaFileLine(minima[i])))
+            return false;
+    return file.Commit();
+}
+
+std::vector<MinimumRecord> ParseMinimaFile(std::string_view bytes) {
+    std::vector<MinimumRecord> minima;
+    TimeSystem system = TimeSystem::Unknown;
+    bool maximum = false;
+    ForEachLine(bytes, [&](const std::string& line, int) {
+        if (const std::optional<TimeSystem> named = TimeSystemOfLine(line)) {
+            system = *named;
+            return;
+        }
+        if (const std::optional<bool> kind = KindOfLine(line)) {
+            maximum = *kind;
+            return;
+        }
+        MinimumRecord m;
+        double second = 0.0;
+        float third = 0.0f;
+        const int read = Scan(line.c_str(), "%lf %lf %f", &m.time, &second, &third);
+        if (read < 1)
+            return;
+        if (read >= 2 && IsCycleNumber(m.time) && IsJulianDay(second)) {
+            m.time = second;
+            m.error = read == 3 ? third : 0.0f;
+        } else if (read >= 2) {
+            m.error = static_cast<float>(second);
+        }
+        m.system = system;
+        m.maximum = maximum;
+        minima.push_back(m);
+    });
     return minima;
+}
+
+MinimaFileCheck CheckMinimaFile(std::string_view bytes) {
+    MinimaFileCheck check;
+    ForEachLine(bytes, [&](const std::string& line, int number) {
+        if (TimeSystemOfLine(line) || KindOfLine(line))
+            return;
+        double first = 0.0;
+        double second = 0.0;
+        if (Scan(line.c_str(), "%lf %lf", &first, &second) < 2 ||
+            (IsCycleNumber(first) && IsJulianDay(second)))
+            return;
+        if (IsJulianDay(std::fabs(second))) {
+            if (check.julianLine == 0)
+                check = {number, second, check.largeErrorLine, check.largeError};
+        } else if (!(std::fabs(second) < 1.0) && check.largeErrorLine == 0) {
+            check.largeErrorLine = number;
+            check.largeError = second;
+        }
+    });
+    return check;
 }
 
 bool ReadMinimaFile(const std::string& path, std::vector<MinimumRecord>& minima) {

@@ -1,6 +1,8 @@
 // One time of minimum (or a threshold) as a graph window keeps it.
 #pragma once
 
+#include "series/time_system.h"
+
 namespace qel {
 
 struct MinimumRecord {
@@ -10,6 +12,9 @@ struct MinimumRecord {
     float error = 0.0f;      // the method's error of that time
     float magnitude = 0.0f;  // at the minimum; for a threshold, its level
     int kind = kMinimum;
+    // The system of the times of the curve it was timed on, as the minima file records it.
+    TimeSystem system = TimeSystem::Unknown;
+    bool maximum = false;  // a time of maximum, timed on the inverted curve
 };
 
 }  // namespace qel

@@ -454,6 +454,32 @@ BarycentricTime ToBarycentric(double jdUtc, double ra, double dec, const Observa
     return ConvertOne(jdUtc, ra, dec, site, true);
 }
 
+BarycentricTime ConvertTime(double time, TimeSystem from, TimeSystem to, double ra, double dec,
+                            const Observatory& site) {
+    BarycentricTime result;
+    if (from == TimeSystem::Unknown || to == TimeSystem::Unknown) {
+        result.failure = BarycentricFailure::Date;
+        return result;
+    }
+    const auto forward = [&](double utc, TimeSystem system) {
+        if (system == TimeSystem::JdUtc)
+            return BarycentricTime{BarycentricFailure::None, utc, 0.0};
+        return system == TimeSystem::HjdUtc ? ToHeliocentric(utc, ra, dec, site)
+                                            : ToBarycentric(utc, ra, dec, site);
+    };
+    double utc = time;
+    for (int round = 0; round < 3 && from != TimeSystem::JdUtc; ++round) {
+        const BarycentricTime step = forward(utc, from);
+        if (!step.Ok())
+            return step;
+        utc = time - step.seconds / 86400.0;
+    }
+    result = forward(utc, to);
+    if (result.Ok())
+        result.seconds = (result.time - time) * 86400.0;
+    return result;
+}
+
 BarycentricBatch ToHeliocentric(std::span<const double> jdUtc, double ra, double dec,
                                 const Observatory& site, std::span<double> out,
                                 const BarycentricBatchOptions& options) {

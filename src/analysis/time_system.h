@@ -74,6 +74,13 @@ BarycentricBatch ToBarycentric(std::span<const double> jdUtc, double ra, double 
                                const Observatory& site, std::span<double> out,
                                const BarycentricBatchOptions& options = {});
 
+// A time of one system in another (JD_UTC, HJD_UTC or BJD_TDB, either way): a corrected
+// time goes back to its UTC date by inverting the correction (three rounds, well under a
+// microsecond: the correction changes by less than 1e-6 s per second of date), then forward
+// into the target. Unknown either way fails with Date.
+BarycentricTime ConvertTime(double time, TimeSystem from, TimeSystem to, double ra, double dec,
+                            const Observatory& site);
+
 // A star's coordinates as the user writes them, in degrees: a decimal number of degrees, or
 // sexagesimal fields "a:b:c" (or "a b c"; one to three fields, the last may have decimals),
 // hours for the right ascension and degrees for the declination, a sign before the first.

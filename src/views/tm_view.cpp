@@ -114,7 +114,11 @@ void CTMView::OnMinimumAll() {
         if (!search)
             return;
         std::vector<MinimumRecord>& minima = MinimaList(g);
-        minima.insert(minima.end(), search->minima.begin(), search->minima.end());
+        const TimeSystem system = Doc().Times();
+        for (MinimumRecord m : search->minima) {
+            m.system = system;
+            minima.push_back(m);
+        }
     }
     InvalidateGraph(true);
     RepaintNow();
@@ -145,6 +149,10 @@ void CTMView::OnOcDiagram() {
     ephemeris.origin = values.epoch;
     ephemeris.period = static_cast<float>(values.period);
     ocPeriod_ = values.period;
+    if (const auto mixed = MixedMinimaSystems(MinimaList(Graph()))) {
+        Host().Ui().Stop(MixedMinimaSystemsMessage(mixed->first, mixed->second));
+        return;
+    }
     const OcResult oc =
         ComputeOc(MinimaList(Graph()), values.epoch, values.period, values.eclipses);
     if (oc.failure != OcFailure::None) {

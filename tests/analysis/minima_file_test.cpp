@@ -67,6 +67,74 @@ TEST(MinimaFile, ReadingSkipsLinesWithoutATime) {
     EXPECT_FALSE(ReadMinimaFile("/nonexistent/folder/x.MIN", none));
 }
 
+TEST(MinimaFile, TimeSystemAndKindLinesHoldForTheLinesAfterThem) {
+    std::vector<MinimumRecord> minima = {{2450001.3, 0.0005f, 0, 0, TimeSystem::JdUtc},
+                                         {2450002.3, 0.0005f, 0, 0, TimeSystem::JdUtc},
+                                         {2450003.3, 0.0004f, 0, 0, TimeSystem::BjdTdb, true}};
+    test::TempDir dir;
+    const std::string path = dir.File("X.MIN");
+    ASSERT_TRUE(WriteMinimaFile(path, minima));
+    EXPECT_EQ(test::ReadFile(path),
+              "# TIME: JD_UTC\r\n"
+              "2450001.300000 0.000500\r\n"
+              "2450002.300000 0.000500\r\n"
+              "# TIME: BJD_TDB\r\n# KIND: MAXIMA\r\n"
+              "2450003.300000 0.000400\r\n");
+    std::vector<MinimumRecord> read;
+    ASSERT_TRUE(ReadMinimaFile(path, read));
+    ASSERT_EQ(read.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read[i].system, minima[i].system) << i;
+        EXPECT_EQ(read[i].maximum, minima[i].maximum) << i;
+    }
+    // Two files one after the other keep what each said; a file of an unknown system writes
+    // no time line, as before.
+    const std::vector<MinimumRecord> joined = ParseMinimaFile(
+        "# TIME: HJD_UTC\n1.5 0.001\n# time: bjd_tdb\n2.5 0.001\n# KIND: MINIMA\n3.5\n");
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[0].system, TimeSystem::HjdUtc);
+    EXPECT_EQ(joined[1].system, TimeSystem::BjdTdb);
+    EXPECT_EQ(joined[2].system, TimeSystem::BjdTdb);
+    EXPECT_FALSE(joined[2].maximum);
+    minima[0].system = minima[1].system = TimeSystem::Unknown;
+    EXPECT_EQ(MinimaFileHeader(nullptr, minima[0]), "");
+}
+
+TEST(MinimaFile, CycleTimeListsAndSecondNumbersThatAreNoError) {
+    struct Case {
+        const char* line;
+        double time;
+        float error;
+        int julianLine;  // CheckMinimaFile's answers for the line alone
+        int largeErrorLine;
+    };
+    const Case cases[] = {
+        {"2458371.44470 0.00105", 2458371.44470, 0.00105f, 0, 0},
+        {"1234 2458371.44470 0.00105", 2458371.44470, 0.00105f, 0, 0},  // cycle time error
+        {"-17.5 2458371.44470", 2458371.44470, 0.0f, 0, 0},             // a secondary, no error
+        {"1234 58371.44470 0.0002", 58371.44470, 0.0002f, 0, 0},        // reduced Julian day
+        {"2458371.44470 2458371.9", 2458371.44470, 2458371.9f, 1, 0},   // two times
+        {"2458371.44470 1234", 2458371.44470, 1234.0f, 0, 1},           // time then cycle
+        {"1234.25 2458371.44470", 1234.25, 2458371.44470f, 1, 0},       // no cycle first
+    };
+    for (const Case& c : cases) {
+        const std::vector<MinimumRecord> read = ParseMinimaFile(c.line);
+        ASSERT_EQ(read.size(), 1u) << c.line;
+        EXPECT_EQ(read[0].time, c.time) << c.line;
+        EXPECT_EQ(read[0].error, c.error) << c.line;
+        const MinimaFileCheck check = CheckMinimaFile(c.line);
+        EXPECT_EQ(check.julianLine, c.julianLine) << c.line;
+        EXPECT_EQ(check.largeErrorLine, c.largeErrorLine) << c.line;
+    }
+    // The line counted in the file, headers and blanks included; the first of each kind.
+    const MinimaFileCheck check =
+        CheckMinimaFile("# TIME: BJD_TDB\n\n2.0 0.001\n3.0 2.5\n4.1 2458000.1\n5.0 7.0\n");
+    EXPECT_EQ(check.largeErrorLine, 4);
+    EXPECT_EQ(check.largeError, 2.5);
+    EXPECT_EQ(check.julianLine, 5);
+    EXPECT_EQ(check.julian, 2458000.1);
+}
+
 TEST(MinimaFile, ListLineShowsThePlusMinusSign) {
     EXPECT_EQ(MinimaListLine({2450000.7, 0.0012f, 0, 0}), "2450000.700000 \u00b1 0.001200");
 }

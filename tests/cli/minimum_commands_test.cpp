@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/minima_file.h"
+#include "analysis/time_system.h"
 #include "platform/cformat.h"
 #include "support/long_minima_list.h"
 #include "support/test_support.h"
@@ -215,6 +216,85 @@ TEST(OcCommand, ALongListIsComputedWithThePeriodAtEveryDigit) {
         largest = std::max(largest, std::fabs(rows[i][1] - computed));
     }
     EXPECT_LT(largest, 1e-9);
+}
+
+TEST(OcCommand, TwoTimeSystemsAreRefusedOrConvertedWithTheStar) {
+    // The long list in BJD_TDB, its first half as the JD_UTC a ground observer wrote down:
+    // put one after the other the O-C would jump by the light time (up to 8 minutes).
+    const test::LongMinimaList list = test::XTriLikeMinima();
+    const double ra = 30.1400;  // X Tri
+    const double dec = 27.8886;
+    std::string jd = "# TIME: JD_UTC\n";
+    std::string bjd = "# TIME: BJD_TDB\n";
+    for (size_t i = 0; i < list.minima.size(); ++i) {
+        const test::ListedMinimum& m = list.minima[i];
+        const BarycentricTime utc =
+            ConvertTime(m.time, TimeSystem::BjdTdb, TimeSystem::JdUtc, ra, dec, Observatory{});
+        ASSERT_TRUE(utc.Ok());
+        (i < 60 ? jd : bjd) += Format("%.10f %.6f\n", i < 60 ? utc.time : m.time, m.error);
+    }
+    const test::TempDir dir;
+    test::WriteFile(dir.File("mixed.min"), jd + bjd);
+    const std::string base = "oc " + test::ShellQuoted(dir.File("mixed.min")) +
+                             " --epoch 2442502.7362 --period 0.971535 --kind both";
+    const test::ProgramRun refused = test::RunProgram(QEL_BATCH, base, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("JD_UTC y BJD_TDB"), std::string::npos) << refused.err;
+
+    const test::ProgramRun converted =
+        test::RunProgram(QEL_BATCH, base + " --ra 30.14 --dec 27.8886 --geocentric", dir);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(converted.err.find("60 times converted to BJD_TDB"), std::string::npos)
+        << converted.err;
+    const std::vector<std::vector<double>> rows = Rows(converted.out);
+    ASSERT_EQ(rows.size(), list.minima.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i][0], list.minima[i].time, 1e-8) << i;  // back at each BJD
+    // Half the conversion asked for is a mistake to say.
+    EXPECT_EQ(test::RunProgram(QEL_BATCH, base + " --ra 30.14 --dec 27.8886", dir).status, 2);
+}
+
+TEST(OcCommand, ReadsCycleTimeListsAndRefusesAJulianDayAsAnError) {
+    const test::TempDir dir;
+    // The same three minima as "time error" and as "cycle time error" lines.
+    test::WriteFile(dir.File("plain.min"), "2450100.1 0.001\n2450104.1 0.002\n2450105.0 0.001\n");
+    test::WriteFile(dir.File("cycles.min"),
+                    "0 2450100.1 0.001\n2 2450104.1 0.002\n2.5 2450105.0 0.001\n");
+    test::WriteFile(dir.File("two_times.min"), "2458371.4447 2458372.1\n");
+    const auto oc = [&](const char* file) {
+        return test::RunProgram(QEL_BATCH,
+                                std::string("oc ") + test::ShellQuoted(dir.File(file)) +
+                                    " --epoch 2450100 --period 2 --kind both",
+                                dir);
+    };
+    const test::ProgramRun plain = oc("plain.min");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(oc("cycles.min").out, plain.out);
+    EXPECT_EQ(Rows(plain.out).size(), 3u);
+    const test::ProgramRun refused = oc("two_times.min");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("línea 1"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("día juliano"), std::string::npos) << refused.err;
+}
+
+TEST(MinimaCommand, TheFileNamesTheTimeSystemOfTheCurve) {
+    const test::TempDir dir;
+    test::WriteFile(dir.File("cmdra.djm"),
+                    "# TIME: BJD_TDB\n" + test::ReadFile(test::DataFile("cmdra_e7024_tess.djm")));
+    const test::ProgramRun run = test::RunProgram(
+        QEL_BATCH, "minima " + test::ShellQuoted(dir.File("cmdra.djm")) + " --threshold 0.3", dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("# TIME: BJD_TDB\r\n", 0), 0u) << run.out;
+    const std::vector<MinimumRecord> minima = ParseMinimaFile(run.out);
+    ASSERT_EQ(minima.size(), 1u);
+    EXPECT_EQ(minima[0].system, TimeSystem::BjdTdb);
+    const test::ProgramRun json = test::RunProgram(
+        QEL_BATCH,
+        "minima " + test::ShellQuoted(dir.File("cmdra.djm")) + " --threshold 0.3 --format json",
+        dir);
+    EXPECT_NE(json.out.find("\"time_system\": \"BJD_TDB\""), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ void OnMinimumOne(CGrafView& view) {
         ShowMinimumTiming(ui, timing);  // the markers stay for another try
         return;
     }
-    MinimaList(g).push_back(timing.record);
+    MinimumRecord record = timing.record;
+    record.system = view.Doc().Times();
+    MinimaList(g).push_back(record);
     view.InvalidateGraph(false);
     g.ClearMarkers();
     if (settings.minMostrar)
