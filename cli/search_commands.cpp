@@ -158,9 +158,10 @@ std::vector<Command> SearchCommands() {
              "  search FILE [--method N] [--from P] [--to P] [--points N] [--param TEXT]\n"
              "        [--best K] [--format text|csv|json]\n"
              "      prints the periodogram (trial period, statistic) of the observations; N is\n"
-             "      0 polygonal length, 1 PDM, 2-5 the periodograms; defaults from the profile;\n"
-             "      --best K prints only the K deepest minima (0, 1) or highest peaks (2-5),\n"
-             "      best first",
+             "      0 polygonal length, 1 PDM, 2-5 the periodograms, 6 the generalised and 7\n"
+             "      the classical Lomb-Scargle power in double precision; defaults from the\n"
+             "      profile; --best K prints only the K deepest minima (0, 1) or highest peaks\n"
+             "      (2-7), best first",
              Search},
             {"significance",
              "  significance FILE [search options] --permutations N [--seed S]\n"

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "analysis/lomb_scargle.h"
 #include "analysis/periodograms.h"
 #include "analysis/phase_statistics.h"
 #include "series/parallel_sort.h"
@@ -28,6 +29,10 @@ constexpr PeriodAlgorithm kAlgorithms[] = {
     {BloomfieldStatistic, "Periodogram (Bloomfield)", nullptr, MakeBloomfieldKernel, nullptr},
     {ScargleStatistic, "Periodogram (Scargle)", nullptr, MakeScargleKernel, nullptr},
     {HartleyStatistic, "Periodogram (Hartley)", nullptr, MakeHartleyKernel, nullptr},
+    {GeneralisedLombScargleStatistic, "Lomb–Scargle generalizado", nullptr,
+     MakeGeneralisedLombScargleKernel, nullptr},
+    {ClassicalLombScargleStatistic, "Lomb–Scargle (doble)", nullptr, MakeClassicalLombScargleKernel,
+     nullptr},
 };
 
 bool ValidAlgorithm(int algorithm) {

@@ -69,11 +69,12 @@ std::vector<ObsPoint> SmallSeries() {
 
 TEST(PeriodAlgorithmTest, TableAndTitles) {
     const auto table = PeriodAlgorithms();
-    const char* const names[] = {"Poligonal Length",        "PDM",
-                                 "Periodogram (Jurkewich)", "Periodogram (Bloomfield)",
-                                 "Periodogram (Scargle)",   "Periodogram (Hartley)"};
-    ASSERT_EQ(table.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
+    const char* const names[] = {"Poligonal Length",          "PDM",
+                                 "Periodogram (Jurkewich)",   "Periodogram (Bloomfield)",
+                                 "Periodogram (Scargle)",     "Periodogram (Hartley)",
+                                 "Lomb–Scargle generalizado", "Lomb–Scargle (doble)"};
+    ASSERT_EQ(table.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
         EXPECT_STREQ(table[i].name, names[i]);
         if (i == 1)
             EXPECT_STREQ(table[i].parameterLabel, "Bins");
@@ -113,7 +114,7 @@ TEST(TrialGridTest, LinearGridStopsOneStepShortOfTheEnd) {
 
 TEST(SearchPeriodsTest, ReportsEveryTrialInOrderAndStoresTheStatistic) {
     const auto series = SmallSeries();
-    for (int algorithm = 0; algorithm < 6; ++algorithm) {
+    for (int algorithm = 0; algorithm < 8; ++algorithm) {
         RecordingProgress progress;
         const SearchOutcome r = SearchPeriods(series, {0.5f, 3.0f, 50, algorithm, "5,2"}, progress);
         ASSERT_EQ(r.failure, SearchFailure::None);
@@ -143,7 +144,7 @@ TEST(SearchPeriodsTest, ReportsEveryTrialInOrderAndStoresTheStatistic) {
 
 TEST(SearchPeriodsTest, ThreadsGiveTheSequentialBits) {
     const auto series = test::ReadLightCurve("deltacep_visual.djm");
-    for (int algorithm = 0; algorithm < 6; ++algorithm) {
+    for (int algorithm = 0; algorithm < 8; ++algorithm) {
         const SearchValues request{1.0f, 20.0f, 1000, algorithm, "5,2"};
         RecordingProgress one;
         const SearchOutcome sequential = SearchPeriods(series, request, one, {.threads = 1});

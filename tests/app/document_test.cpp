@@ -336,7 +336,7 @@ TEST_F(DocumentTest, APeriodSearchStoresItsValuesInTheDocumentAndTheSettings) {
         EXPECT_EQ(Edit(d, "1019")->text(), QStringLiteral("300"));
         auto* methods = d.findChild<QListWidget*>(QStringLiteral("1020"));
         auto* label = d.findChild<QLabel*>(QStringLiteral("1023"));
-        EXPECT_EQ(methods->count(), 6);
+        EXPECT_EQ(methods->count(), 8);
         for (int row : {1, 4}) {
             methods->setCurrentRow(row);
             labels.emplace_back(label->text(), Edit(d, "1021")->isVisible());

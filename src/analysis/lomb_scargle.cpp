@@ -1,0 +1,238 @@
+// The Lomb-Scargle periodograms: the prepared data, the exact sums, and the power from the sums.
+#include "analysis/lomb_scargle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis/lomb_scargle_parts.h"
+#include "analysis/sin_cos.h"
+#include "series/parallel_sort.h"
+
+namespace qel {
+namespace lomb {
+
+LombScargleFailure Prepare(const LombScargleData& data, Prepared& out) {
+    const size_t n = data.times.size();
+    if (data.values.size() != n || (!data.errors.empty() && data.errors.size() != n))
+        return LombScargleFailure::NotFinite;
+    double lowest = 0.0;
+    double highest = 0.0;
+    bool any = false;
+    double weightSum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(data.times[i]) || !std::isfinite(data.values[i]))
+            return LombScargleFailure::NotFinite;
+        const double w = Weight(data, i);
+        if (w == 0.0)
+            continue;
+        weightSum += w;
+        lowest = any ? std::min(lowest, data.times[i]) : data.times[i];
+        highest = any ? std::max(highest, data.times[i]) : data.times[i];
+        any = true;
+    }
+    if (!any || !std::isfinite(weightSum))
+        return LombScargleFailure::NoObservations;
+    // About the middle of the span, so that the phases keep every digit a double can give.
+    out.reference = 0.5 * (lowest + highest);
+    out.t.clear();
+    out.w.clear();
+    out.y.clear();
+    double mean = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = Weight(data, i) / weightSum;
+        if (w == 0.0)
+            continue;
+        out.t.push_back(data.times[i] - out.reference);
+        out.w.push_back(w);
+        out.y.push_back(data.values[i]);
+        mean += w * data.values[i];
+    }
+    out.Y = 0.0;
+    out.YY = 0.0;
+    out.absY = 0.0;
+    for (size_t i = 0; i < out.y.size(); ++i) {
+        out.y[i] -= mean;
+        out.Y += out.w[i] * out.y[i];
+        out.YY += out.w[i] * out.y[i] * out.y[i];
+        out.absY += out.w[i] * std::fabs(out.y[i]);
+    }
+    if (!(out.YY > 0.0) || !std::isfinite(out.YY))
+        return LombScargleFailure::NoVariance;
+    return LombScargleFailure::None;
+}
+
+double Power(LombScargleForm form, const Sums& s, const Prepared& p) {
+    double cc = s.cc;
+    double ss = s.ss;
+    double cs = s.cs;
+    double yc = s.yc;
+    double ys = s.ys;
+    double yy = p.YY;
+    if (form == LombScargleForm::Generalised) {
+        cc -= s.c * s.c;
+        ss -= s.s * s.s;
+        cs -= s.c * s.s;
+        yc -= p.Y * s.c;
+        ys -= p.Y * s.s;
+        yy -= p.Y * p.Y;
+    }
+    const double trace = cc + ss;
+    if (!(trace > 0.0) || !(yy > 0.0))
+        return 0.0;
+    const double d = cc * ss - cs * cs;
+    double power;
+    if (d > kDegenerate * trace * trace) {
+        power = (ss * yc * yc + cc * ys * ys - 2.0 * cs * yc * ys) / (yy * d);
+    } else {
+        // The sine and cosine are (nearly) proportional on the sampled times: one sinusoid is
+        // fitted, along the one direction the samples span.
+        power = (yc * yc + ys * ys) / (trace * yy);
+    }
+    return std::isfinite(power) ? power : 0.0;
+}
+
+Sums ExactSums(const Prepared& p, double frequency) {
+    Sums s;
+    const size_t n = p.t.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double cycles = frequency * p.t[i];
+        const double x = kTwoPi * (cycles - std::nearbyint(cycles));
+        double sn;
+        double cn;
+        sincos::SinCos(x, sn, cn);
+        const double w = p.w[i];
+        const double wc = w * cn;
+        const double ws = w * sn;
+        s.c += wc;
+        s.s += ws;
+        s.cc += wc * cn;
+        s.ss += ws * sn;
+        s.cs += wc * sn;
+        s.yc += wc * p.y[i];
+        s.ys += ws * p.y[i];
+    }
+    return s;
+}
+
+bool ParallelBlocks(size_t count, size_t block, int threads, const LombScargleProgress& progress,
+                    const std::function<void(size_t, size_t)>& work) {
+    threads = threads > 0 ? threads : UsableThreads();
+    const size_t blocks = (count + block - 1) / block;
+    threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), blocks));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    size_t done = 0;
+    std::exception_ptr error;
+    const auto run = [&] {
+        while (!stop) {
+            const size_t b = next++;
+            if (b >= blocks)
+                return;
+            const size_t first = b * block;
+            const size_t last = std::min(count, first + block);
+            try {
+                work(first, last);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                stop = true;
+                return;
+            }
+            std::lock_guard lock(mutex);
+            done += last - first;
+            if (!stop && progress && progress(done, count))
+                stop = true;
+        }
+    };
+    if (threads <= 1) {
+        run();
+    } else {
+        std::vector<std::jthread> pool;
+        for (int k = 1; k < threads; ++k) {
+            try {
+                pool.emplace_back(run);
+            } catch (const std::system_error&) {
+                break;  // the threads that did start share the work
+            }
+        }
+        run();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return !stop || done == count;
+}
+
+}  // namespace lomb
+
+using namespace lomb;
+
+LombScargleResult LombScargleExact(LombScargleForm form, const LombScargleData& data,
+                                   std::span<const double> frequencies,
+                                   const LombScargleOptions& options) {
+    LombScargleResult result;
+    if (frequencies.empty()) {
+        result.failure = LombScargleFailure::BadGrid;
+        return result;
+    }
+    for (const double f : frequencies)
+        if (!std::isfinite(f)) {
+            result.failure = LombScargleFailure::NotFinite;
+            return result;
+        }
+    try {
+        Prepared p;
+        result.failure = Prepare(data, p);
+        if (result.failure != LombScargleFailure::None)
+            return result;
+        result.power.resize(frequencies.size());
+        // Blocks of about a million terms each: the progress is heard often on long series.
+        const size_t block =
+            std::clamp<size_t>((size_t{1} << 20) / std::max<size_t>(p.t.size(), 1), 1, 4096);
+        const bool complete =
+            ParallelBlocks(frequencies.size(), block, options.threads, options.progress,
+                           [&](size_t first, size_t last) {
+                               for (size_t k = first; k < last; ++k)
+                                   result.power[k] = Power(form, ExactSums(p, frequencies[k]), p);
+                           });
+        if (!complete) {
+            result.power.clear();
+            result.failure = LombScargleFailure::Cancelled;
+        }
+    } catch (const std::bad_alloc&) {
+        result.power.clear();
+        result.failure = LombScargleFailure::NoMemory;
+    }
+    return result;
+}
+
+LombScargleResult LombScargleUniform(LombScargleForm form, const LombScargleData& data,
+                                     const FrequencyGrid& grid, const LombScargleOptions& options) {
+    LombScargleResult result;
+    if (!(options.tolerance >= 0.0)) {
+        result.failure = LombScargleFailure::BadTolerance;
+        return result;
+    }
+    if (grid.count < 1 || !std::isfinite(grid.first) || !std::isfinite(grid.step) ||
+        !std::isfinite(grid.Frequency(grid.count - 1))) {
+        result.failure = LombScargleFailure::BadGrid;
+        return result;
+    }
+    try {
+        std::vector<double> frequencies(static_cast<size_t>(grid.count));
+        for (int k = 0; k < grid.count; ++k)
+            frequencies[static_cast<size_t>(k)] = grid.Frequency(k);
+        return LombScargleExact(form, data, frequencies, options);
+    } catch (const std::bad_alloc&) {
+        result.failure = LombScargleFailure::NoMemory;
+        return result;
+    }
+}
+
+}  // namespace qel

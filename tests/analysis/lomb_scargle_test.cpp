@@ -1,0 +1,238 @@
+// Tests of the double-precision Lomb-Scargle periodograms: the exact sums against powers of an
+// independent implementation, weights, refusals, and the search's methods 6 and 7.
+#include "analysis/lomb_scargle.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/period_search.h"
+#include "support/test_support.h"
+
+namespace qel {
+namespace {
+
+// Twelve observations over 36 days of a 2.7-day sinusoid with noise, in Julian days, and their
+// errors. The reference powers were computed with astropy 5.2 (LombScargle, "standard"
+// normalisation, center_data=True, method "cython") on the times less 2450000, since its sums
+// on whole Julian days lose nine digits of the phase.
+const std::vector<double> kTimes = {2450000.2106121825, 2450009.0082876,    2450011.137024484,
+                                    2450012.0066513964, 2450012.1212970726, 2450018.7173981136,
+                                    2450025.0038186642, 2450031.02742761,   2450031.8827771503,
+                                    2450032.8491367353, 2450034.942137816,  2450035.888552039};
+const std::vector<double> kValues = {12.032730108932522, 11.653703451741343, 11.938197289002224,
+                                     11.79692985300083,  11.75157477819557,  12.230642493390508,
+                                     11.643808552431677, 11.757737818240283, 12.20103095773812,
+                                     11.854144528624273, 12.180501883607203, 11.72856025743803};
+const std::vector<double> kErrors = {0.02107040836320789, 0.03544666460814111, 0.03398618075975867,
+                                     0.04751503319578557, 0.03887678763473031, 0.03542352939798542,
+                                     0.03490620306180513, 0.02742544766081993, 0.02035382076627518,
+                                     0.02577206431955932, 0.04076096362645518, 0.02601820171960986};
+const std::vector<double> kFrequencies = {0.05, 0.2, 0.37, 1.0 / 2.7, 1.3};
+
+TEST(LombScargleTest, ExactSumsGiveTheReferencePowers) {
+    struct Case {
+        LombScargleForm form;
+        bool weighted;
+        std::vector<double> power;
+    };
+    const Case cases[] = {
+        {LombScargleForm::Classical,
+         false,
+         {0.33928245371476434, 0.01746101930116035, 0.8993874340787058, 0.9017269607974503,
+          0.40615479012947026}},
+        {LombScargleForm::Classical,
+         true,
+         {0.12116459189914576, 0.02875926573120465, 0.9651045892658526, 0.9687120266540193,
+          0.33885363329893536}},
+        {LombScargleForm::Generalised,
+         true,
+         {0.13192509497091695, 0.02939761098948908, 0.9751136778042383, 0.9775260176304078,
+          0.37991023888844366}},
+        {LombScargleForm::Generalised,
+         false,
+         {0.34333477720421457, 0.01911203934221906, 0.9653029775782397, 0.9668737675583633,
+          0.40690533772667686}},
+    };
+    for (const Case& c : cases) {
+        const LombScargleData data{
+            kTimes, kValues,
+            c.weighted ? std::span<const double>(kErrors) : std::span<const double>()};
+        const LombScargleResult r = LombScargleExact(c.form, data, kFrequencies);
+        ASSERT_EQ(r.failure, LombScargleFailure::None);
+        ASSERT_EQ(r.power.size(), kFrequencies.size());
+        for (size_t k = 0; k < kFrequencies.size(); ++k)
+            EXPECT_TRUE(test::Near(r.power[k], c.power[k], 1e-13))
+                << static_cast<int>(c.form) << " weighted " << c.weighted << " f "
+                << kFrequencies[k];
+    }
+}
+
+TEST(LombScargleTest, WeightsAndOffsets) {
+    // A pure sinusoid with an offset: the generalised form explains all of it at its frequency;
+    // the classical form too, since its mean is removed first, but only on whole cycles.
+    std::vector<double> t;
+    std::vector<double> y;
+    for (int i = 0; i < 30; ++i) {
+        t.push_back(2455000.0 + i * 0.37 + 0.1 * std::sin(i * 1.7));
+        y.push_back(5.0 + std::cos(6.283185307179586 * 0.8 * t.back() + 0.4));
+    }
+    const double f = 0.8;
+    const LombScargleResult g = LombScargleExact(LombScargleForm::Generalised, {t, y, {}}, {&f, 1});
+    ASSERT_EQ(g.failure, LombScargleFailure::None);
+    EXPECT_TRUE(test::Near(g.power[0], 1.0, 1e-12));
+
+    // An error of zero, below zero or not a number takes the observation out, as if it were
+    // not there; an observation of much smaller error pulls the weighted fit.
+    std::vector<double> errors(t.size(), 0.1);
+    errors[3] = 0.0;
+    errors[7] = -1.0;
+    errors[11] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> t2;
+    std::vector<double> y2;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (i != 3 && i != 7 && i != 11) {
+            t2.push_back(t[i]);
+            y2.push_back(y[i] + 0.3 * std::sin(i * 2.1));
+        }
+    std::vector<double> yNoisy = y;
+    for (size_t i = 0, j = 0; i < t.size(); ++i)
+        if (i != 3 && i != 7 && i != 11)
+            yNoisy[i] = y2[j++];
+    for (const LombScargleForm form : {LombScargleForm::Classical, LombScargleForm::Generalised}) {
+        const LombScargleResult with = LombScargleExact(form, {t, yNoisy, errors}, kFrequencies);
+        const LombScargleResult without = LombScargleExact(form, {t2, y2, {}}, kFrequencies);
+        ASSERT_EQ(with.failure, LombScargleFailure::None);
+        for (size_t k = 0; k < kFrequencies.size(); ++k)
+            EXPECT_TRUE(test::Near(with.power[k], without.power[k], 1e-13)) << k;
+    }
+}
+
+TEST(LombScargleTest, RefusalsAndDegenerateFrequencies) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> one = {1.0};
+    const std::vector<double> t = {0.0, 1.0, 2.5, 4.0};
+    const std::vector<double> y = {1.0, 2.0, 1.5, 0.5};
+    const std::vector<double> flat = {3.0, 3.0, 3.0, 3.0};
+    const std::vector<double> tNan = {0.0, nan, 2.5, 4.0};
+    const std::vector<double> noWeight = {0.0, -1.0, 0.0, nan};
+    const auto exact = [&](const LombScargleData& d, std::span<const double> f) {
+        return LombScargleExact(LombScargleForm::Generalised, d, f).failure;
+    };
+    EXPECT_EQ(exact({{}, {}, {}}, one), LombScargleFailure::NoObservations);
+    EXPECT_EQ(exact({t, y, {}}, {}), LombScargleFailure::BadGrid);
+    EXPECT_EQ(exact({tNan, y, {}}, one), LombScargleFailure::NotFinite);
+    EXPECT_EQ(exact({t, y, noWeight}, one), LombScargleFailure::NoObservations);
+    EXPECT_EQ(exact({t, flat, {}}, one), LombScargleFailure::NoVariance);
+    const std::vector<double> fNan = {0.5, nan};
+    EXPECT_EQ(exact({t, y, {}}, fNan), LombScargleFailure::NotFinite);
+    const auto uniform = [&](FrequencyGrid g, double tolerance) {
+        LombScargleOptions options;
+        options.tolerance = tolerance;
+        return LombScargleUniform(LombScargleForm::Classical, {t, y, {}}, g, options).failure;
+    };
+    EXPECT_EQ(uniform({0.1, 0.1, 0}, 1e-9), LombScargleFailure::BadGrid);
+    EXPECT_EQ(uniform({0.1, std::numeric_limits<double>::infinity(), 3}, 1e-9),
+              LombScargleFailure::BadGrid);
+    EXPECT_EQ(uniform({0.1, 0.1, 3}, -1.0), LombScargleFailure::BadTolerance);
+    EXPECT_EQ(uniform({0.1, 0.1, 3}, nan), LombScargleFailure::BadTolerance);
+
+    // Frequency 0 and a frequency at which every sample has the same phase fit no sinusoid:
+    // no power, not a NaN. Times on whole days sampled at 1 cycle per day are such a case.
+    const std::vector<double> whole = {0.0, 1.0, 2.0, 5.0};
+    const std::vector<double> degenerate = {0.0, 1.0, 2.0};
+    for (const LombScargleForm form : {LombScargleForm::Classical, LombScargleForm::Generalised}) {
+        const LombScargleResult r = LombScargleExact(form, {whole, y, {}}, degenerate);
+        ASSERT_EQ(r.failure, LombScargleFailure::None);
+        for (const double p : r.power) {
+            EXPECT_TRUE(std::isfinite(p));
+            EXPECT_GE(p, 0.0);
+            EXPECT_LE(p, 1.0 + 1e-12);
+        }
+        EXPECT_EQ(r.power[0], 0.0);
+    }
+}
+
+TEST(LombScargleTest, ProgressCanStopTheSums) {
+    std::vector<double> t(2000);
+    std::vector<double> y(2000);
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i] = i * 0.013;
+        y[i] = std::sin(i * 0.7);
+    }
+    std::vector<double> f(30000);
+    for (size_t k = 0; k < f.size(); ++k)
+        f[k] = 0.01 + k * 0.001;
+    for (const int threads : {1, 4}) {
+        size_t calls = 0;
+        size_t last = 0;
+        LombScargleOptions options;
+        options.tolerance = 0.0;
+        options.threads = threads;
+        options.progress = [&](size_t done, size_t total) {
+            EXPECT_EQ(total, f.size());
+            EXPECT_GT(done, last);
+            last = done;
+            return ++calls == 3;
+        };
+        const LombScargleResult r =
+            LombScargleExact(LombScargleForm::Classical, {t, y, {}}, f, options);
+        EXPECT_EQ(r.failure, LombScargleFailure::Cancelled);
+        EXPECT_TRUE(r.power.empty());
+        EXPECT_EQ(calls, 3u);
+    }
+}
+
+// Methods 6 and 7 of the search: the power at 1 / period of the magnitudes by the exact sums,
+// method 6 weighted by the errors when every observation has one.
+TEST(LombScargleTest, SearchMethodsAreThePowerAtTheTrialFrequency) {
+    enum class Errors { None, All, Some };
+    struct Case {
+        int method;
+        Errors errors;
+        LombScargleForm form;
+        bool weighted;
+    };
+    const Case cases[] = {
+        {6, Errors::None, LombScargleForm::Generalised, false},
+        {6, Errors::All, LombScargleForm::Generalised, true},
+        {6, Errors::Some, LombScargleForm::Generalised, false},
+        {7, Errors::None, LombScargleForm::Classical, false},
+        {7, Errors::All, LombScargleForm::Classical, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<ObsPoint> series;
+        std::vector<double> t;
+        std::vector<double> y;
+        std::vector<double> e;
+        for (size_t i = 0; i < kTimes.size(); ++i) {
+            const float error = c.errors == Errors::All || (c.errors == Errors::Some && i % 2 == 0)
+                                    ? static_cast<float>(kErrors[i])
+                                    : 0.0f;
+            series.push_back({kTimes[i], static_cast<float>(kValues[i]), 0, error});
+            t.push_back(kTimes[i]);
+            y.push_back(static_cast<float>(kValues[i]));
+            e.push_back(static_cast<float>(kErrors[i]));
+        }
+        class Quiet : public SearchProgress {
+            void Begin(const std::string&, const std::string&, int) override {}
+            bool Step(int) override { return false; }
+            void End() override {}
+        } quiet;
+        const SearchOutcome r = SearchPeriods(series, {1.0f, 10.0f, 40, c.method, ""}, quiet);
+        ASSERT_EQ(r.failure, SearchFailure::None);
+        std::vector<double> f;
+        for (const GraphPoint& p : r.points)
+            f.push_back(1.0 / p.x);
+        const LombScargleResult exact =
+            LombScargleExact(c.form, {t, y, c.weighted ? e : std::vector<double>()}, f);
+        for (size_t k = 0; k < f.size(); ++k)
+            EXPECT_EQ(r.points[k].y, static_cast<float>(exact.power[k]))
+                << c.method << " errors " << static_cast<int>(c.errors) << " trial " << k;
+    }
+}
+
+}  // namespace
+}  // namespace qel
