@@ -164,8 +164,16 @@ int Plot(const Args& args, Context& context) {
             engine = std::make_unique<PhaseGraph>(ephemeris);
             break;
         case kPeriodogram: {
+            const std::span<const ObsPoint> observations = series[0].Points();
+            NoSearchProgress quiet;
+            SearchOutcome outcome = SearchPeriods(observations, request, quiet);
+            if (outcome.failure != SearchFailure::None) {
+                context.ui.Stop(SearchFailureMessage(outcome.failure));
+                return 1;
+            }
             auto periodogram = std::make_unique<PeriodogramGraph>();
-            periodogram->SetRequest(request);
+            periodogram->SetPeriodogram(request, std::move(outcome),
+                                        static_cast<int>(observations.size()));
             engine = std::move(periodogram);
             break;
         }

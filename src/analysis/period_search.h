@@ -58,6 +58,14 @@ class SearchProgress {
     virtual bool StopRequested() { return false; }
 };
 
+// A progress that shows nothing and never stops the search.
+class NoSearchProgress : public SearchProgress {
+  public:
+    void Begin(const std::string&, const std::string&, int) override {}
+    bool Step(int) override { return false; }
+    void End() override {}
+};
+
 // Why a search cannot start, or None when it can: an unknown algorithm, fewer than one trial
 // period, an empty series, a trial period of 0 or less, times or magnitudes that are not finite
 // numbers, times too large for the trial periods, or a parameter the statistic refuses.

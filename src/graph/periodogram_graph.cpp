@@ -1,53 +1,19 @@
 // The periodogram graph.
 #include "graph/periodogram_graph.h"
 
-#include "resources/messages.h"
-
 namespace qel {
-namespace {
-
-class NoProgress : public SearchProgress {
-  public:
-    void Begin(const std::string&, const std::string&, int) override {}
-    bool Step(int) override { return false; }
-    void End() override {}
-};
-
-}  // namespace
 
 PeriodogramGraph::PeriodogramGraph() {
     // Produced in grid order and never sorted.
     sorted = true;
-    searcher_ = [](std::span<const ObsPoint> observations, const SearchValues& request) {
-        NoProgress none;
-        return SearchPeriods(observations, request, none);
-    };
 }
 
-int PeriodogramGraph::BuildPoints() {
-    observationCount_ = series_ ? static_cast<int>(series_->Points().size()) : 0;
-    return pointCount;
-}
-
-void PeriodogramGraph::AfterBuildPoints() {
-    Search();
-}
-
-bool PeriodogramGraph::Search() {
-    std::span<const ObsPoint> observations;
-    if (series_)
-        observations = series_->Points();
-    observationCount_ = static_cast<int>(observations.size());
-    SearchOutcome outcome = searcher_(observations, request_);
-    if (outcome.failure != SearchFailure::None) {
-        // The caption keeps naming the periodogram shown; the first one names what failed.
-        if (pointCount == 0)
-            captionSuffix = outcome.title;
-        if (ui_)
-            ui_->Stop(SearchFailureMessage(outcome.failure));
+bool PeriodogramGraph::Take(const SearchValues& values, SearchOutcome& outcome, int observations) {
+    if (outcome.failure != SearchFailure::None)
         return false;
-    }
-    captionSuffix = outcome.title;
+    request_ = values;
+    observationCount_ = observations;
+    captionSuffix = std::move(outcome.title);
     points = std::move(outcome.points);
     pointCount = static_cast<int>(points.size());
     PointsChanged();
@@ -55,19 +21,25 @@ bool PeriodogramGraph::Search() {
     return true;
 }
 
-void PeriodogramGraph::SearchAgain(const SearchValues& request) {
-    const SearchValues old = request_;
-    const double oldMin = X.min;
-    const double oldMax = X.max;
-    request_ = request;
-    X.min = request.start;
-    X.max = request.end;
-    if (!Search()) {
-        request_ = old;
-        X.min = oldMin;
-        X.max = oldMax;
+void PeriodogramGraph::SetPeriodogram(const SearchValues& values, SearchOutcome outcome,
+                                      int observations) {
+    if (Take(values, outcome, observations))
         return;
-    }
+    // Nothing to draw; the caption names what failed.
+    request_ = values;
+    observationCount_ = observations;
+    captionSuffix = std::move(outcome.title);
+    points.clear();
+    pointCount = 0;
+    PointsChanged();
+}
+
+void PeriodogramGraph::ShowSearch(const SearchValues& values, SearchOutcome outcome,
+                                  int observations) {
+    if (!Take(values, outcome, observations))
+        return;
+    X.min = values.start;
+    X.max = values.end;
     ComputeExtents();
     AutoScaleY();
     UpdateCaption();

@@ -1,9 +1,6 @@
-// The periodogram graph: the statistic of a period search against the trial period, over the
-// observations of a light curve, searched again with other settings on request.
+// The periodogram graph: the statistic of a period search against the trial period. The window
+// (or qel-batch) runs the search; the graph draws the periodogram it is handed.
 #pragma once
-
-#include <functional>
-#include <span>
 
 #include "analysis/period_search.h"
 #include "graph/graph_core.h"
@@ -12,37 +9,34 @@ namespace qel {
 
 class PeriodogramGraph : public GraphCore {
   public:
-    // How a search is run: the window runs it with its progress dialog; without one the plain
-    // search runs on the calling thread.
-    using Searcher = std::function<SearchOutcome(std::span<const ObsPoint>, const SearchValues&)>;
-
     PeriodogramGraph();
-    void SetSearcher(Searcher searcher) { searcher_ = std::move(searcher); }
 
-    // The search settings: first and end trial periods, trial count, method and parameter.
+    // The values of the search that made the periodogram shown.
     const SearchValues& Request() const { return request_; }
-    void SetRequest(const SearchValues& request) { request_ = request; }
-    // The observations of the last search.
+    // The observations that search ran over.
     int ObservationCount() const { return observationCount_; }
 
-    // The trial count is the request's; the series is read afresh at the search.
-    int BuildPoints() override;
-    // The search over the series: the periodogram and, as caption suffix, the algorithm
-    // title. A search that cannot run shows why and leaves the previous periodogram.
-    void AfterBuildPoints() override;
-    // The periodogram belongs to the search that made it: changes to the series leave it.
-    void SeriesChanged() override {}
-
-    // A new search with these settings over the range they give, the window's mapping fitted
-    // to the result; a search that cannot run leaves settings, limits and periodogram.
-    void SearchAgain(const SearchValues& request);
+    // The first periodogram, given before InitialUpdate: the outcome of a search with these
+    // values over that many observations. A search that did not run leaves nothing to draw and
+    // its algorithm title as the caption suffix.
+    void SetPeriodogram(const SearchValues& values, SearchOutcome outcome, int observations);
+    // A new search that ran takes the place of the periodogram shown: the horizontal limits go
+    // to its range, the vertical scale is fitted, the caption follows. An outcome that did not
+    // run changes nothing.
+    void ShowSearch(const SearchValues& values, SearchOutcome outcome, int observations);
     // The trial range follows the shown horizontal limits (single precision).
     void TakeLimitsAsRange();
 
-  private:
-    bool Search();
+    // The points are the periodogram handed over.
+    int BuildPoints() override { return pointCount; }
+    // The periodogram belongs to the search that made it: changes to the series leave it.
+    void SeriesChanged() override {}
+    void SeriesSorted() override {}
 
-    Searcher searcher_;
+  private:
+    // False when the outcome did not run.
+    bool Take(const SearchValues& values, SearchOutcome& outcome, int observations);
+
     SearchValues request_{0.0f, 0.0f, 0, 0, ""};
     int observationCount_ = 0;
 };

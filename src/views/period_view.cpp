@@ -16,9 +16,6 @@ namespace qel {
 CPerdView::CPerdView(CQelDoc& document, GraphHost& host)
     : CGrafView(document, host, std::make_unique<PeriodogramGraph>(), StyleKind::Periodos) {
     ReapplyToolAtNextPaint(kToolPeriod);
-    Graph().SetSearcher([this](std::span<const ObsPoint> observations, const SearchValues& r) {
-        return RunPeriodSearch(Host().Ui(), this, observations, r);
-    });
 
     OnCommand(cmd::kPeriodSearch, [this] { OnSearchAgain(); });
     OnCommand(cmd::kSignificance, [this] { OnSignificance(); });
@@ -41,8 +38,18 @@ CPerdView::~CPerdView() {
     Doc().Ephem().period = 0.0f;
 }
 
+SearchOutcome CPerdView::Search(const SearchValues& values) {
+    const std::span<const ObsPoint> observations = Doc().Series().Points();
+    SearchOutcome outcome = RunPeriodSearch(Host().Ui(), this, observations, values);
+    if (outcome.failure != SearchFailure::None)
+        Host().Ui().Stop(SearchFailureMessage(outcome.failure));
+    return outcome;
+}
+
 void CPerdView::OnInitialUpdate() {
-    Graph().SetRequest(Doc().Search());
+    const SearchValues& values = Doc().Search();
+    Graph().SetPeriodogram(values, Search(values),
+                           static_cast<int>(Doc().Series().Points().size()));
     CGrafView::OnInitialUpdate();
 }
 
@@ -62,7 +69,7 @@ void CPerdView::OnSearchAgain() {
     // The application remembers the search for the next light curve; the document keeps
     // the values it was opened with.
     Host().AppSettings().search = chosen;
-    g.SearchAgain(chosen);
+    g.ShowSearch(chosen, Search(chosen), static_cast<int>(Doc().Series().Points().size()));
     SetTool(kToolPeriod);
 }
 

@@ -19,7 +19,7 @@ class CPerdView : public CGrafView {
 
     PeriodogramGraph& Graph() const { return static_cast<PeriodogramGraph&>(CGrafView::Graph()); }
 
-    // The document's five search values, then the first search.
+    // The search with the document's values, its periodogram handed to the graph.
     void OnInitialUpdate() override;
 
     // "&Buscar Periodo": the search dialog on the markers' range or the window's, then the
@@ -32,6 +32,11 @@ class CPerdView : public CGrafView {
     // "&Significancia": the false-alarm probability of the best period of the window's
     // search by 1,000 permutations, behind the progress dialog.
     void OnSignificance();
+
+  private:
+    // The search over the document's observations behind the progress dialog; a search that
+    // cannot run says why.
+    SearchOutcome Search(const SearchValues& values);
 };
 
 }  // namespace qel

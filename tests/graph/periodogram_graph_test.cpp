@@ -1,5 +1,6 @@
-// The periodogram graph without a window: the first search, searching again with other
-// settings, failures that keep the periodogram shown, and the range taken from the limits.
+// The periodogram graph without a window: the first periodogram, a new search's periodogram in
+// its place, outcomes that did not run leaving what is shown, and the range taken from the
+// limits.
 #include "graph/periodogram_graph.h"
 
 #include <cmath>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "graph/graph_fixture.h"
-#include "platform/scripted_ui.h"
 
 namespace qel {
 namespace {
@@ -20,12 +20,17 @@ struct PeriodogramFixture {
         test::FillSeries(series, obs);
         graph.StyleToView(GraphStyle("Periodos"));
         graph.SetSeries(&series);
-        graph.SetUi(&ui);
-        graph.SetRequest(request);
+        graph.SetPeriodogram(request, Search(request), 60);
         graph.InitialUpdate();
     }
+    SearchOutcome Search(const SearchValues& request) {
+        NoSearchProgress quiet;
+        return SearchPeriods(series.Points(), request, quiet);
+    }
+    void SearchAgain(const SearchValues& request) {
+        graph.ShowSearch(request, Search(request), 60);
+    }
     ObsSeries series;
-    ScriptedUi ui;
     PeriodogramGraph graph;
 };
 
@@ -40,13 +45,12 @@ TEST(PeriodogramGraph, TheFirstSearchFillsTheGridAndNamesTheAlgorithm) {
     EXPECT_TRUE(f.graph.sorted);
     EXPECT_EQ(f.graph.ObservationCount(), 60);
     EXPECT_TRUE(f.graph.Representable());
-    EXPECT_TRUE(f.ui.messages.empty());
 }
 
 TEST(PeriodogramGraph, SearchingAgainTakesTheNewSettingsAndRange) {
     PeriodogramFixture f({0.1f, 10.0f, 300, 0, "5,2"});
     for (int points : {120, 800}) {
-        f.graph.SearchAgain({0.5f, 2.0f, points, 1, "10"});
+        f.SearchAgain({0.5f, 2.0f, points, 1, "10"});
         EXPECT_EQ(f.graph.pointCount, points);
         EXPECT_EQ(f.graph.captionSuffix, "PDM (10)");
         EXPECT_EQ(f.graph.X.min, 0.5);
@@ -54,33 +58,36 @@ TEST(PeriodogramGraph, SearchingAgainTakesTheNewSettingsAndRange) {
         EXPECT_EQ(f.graph.points[0].x, 0.5);
         EXPECT_EQ(f.graph.Request().points, points);
     }
-    // The deletion of observations leaves the periodogram as it is.
+    // The deletion of observations, or their sorting, leaves the periodogram and its limits
+    // as they are.
+    f.graph.SetLimits(0.7, 1.9, true);
+    const float tenth = f.graph.points[10].y;
     f.graph.SeriesChanged();
+    f.graph.SeriesSorted();
     EXPECT_EQ(f.graph.pointCount, 800);
+    EXPECT_EQ(f.graph.points[10].y, tenth);
+    EXPECT_EQ(f.graph.X.min, 0.7);
+    EXPECT_EQ(f.graph.X.max, 1.9);
 }
 
-TEST(PeriodogramGraph, ASearchThatCannotRunSaysWhyAndKeepsThePeriodogram) {
+TEST(PeriodogramGraph, ASearchThatCannotRunKeepsThePeriodogram) {
     PeriodogramFixture f({0.5f, 2.0f, 200, 4, ""});
     const std::vector<GraphPoint> before(f.graph.points.begin(), f.graph.points.end());
     for (const SearchValues& bad :
          {SearchValues{0.5f, 2.0f, 0, 4, ""}, SearchValues{0.0f, 2.0f, 100, 4, ""},
           SearchValues{0.5f, 2.0f, 100, 9, ""}}) {
-        f.ui.messages.clear();
-        f.graph.SearchAgain(bad);
-        ASSERT_EQ(f.ui.messages.size(), 1u);
-        EXPECT_EQ(f.ui.messages[0].icon, UiServices::Icon::Stop);
-        EXPECT_FALSE(f.ui.messages[0].text.empty());
+        f.SearchAgain(bad);
         EXPECT_EQ(f.graph.pointCount, 200);
         EXPECT_EQ(f.graph.points[17].y, before[17].y);
         EXPECT_EQ(f.graph.captionSuffix, "Periodogram (Scargle)");
         EXPECT_EQ(f.graph.Request().points, 200);
         EXPECT_EQ(f.graph.X.max, f.graph.X.dataMax);
     }
-    // A first search that cannot run leaves nothing to draw.
-    PeriodogramFixture empty({0.5f, 2.0f, 0, 0, ""});
+    // A first search that cannot run leaves nothing to draw, and the caption names it.
+    PeriodogramFixture empty({0.5f, 2.0f, 0, 1, "10"});
     EXPECT_EQ(empty.graph.pointCount, 0);
     EXPECT_FALSE(empty.graph.Representable());
-    EXPECT_EQ(empty.ui.messages.size(), 1u);
+    EXPECT_EQ(empty.graph.captionSuffix, "PDM (10)");
 }
 
 TEST(PeriodogramGraph, TheRangeFollowsTheShownLimitsInSinglePrecision) {

@@ -199,6 +199,25 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     EXPECT_EQ(second->Graph().pointCount, 300);
 }
 
+// A first search that cannot run says why once, and the window opens with nothing to draw under
+// the method's name.
+TEST_F(PeriodViewTest, AFirstSearchThatCannotRunSaysWhyAndOpensAnEmptyWindow) {
+    Start();
+    ASSERT_NE(OpenCurve(test::DataFile("deltacep_visual.djm")), nullptr);
+    ui.messages.clear();
+    CPerdView* v = Search([](QDialog& d) {
+        SetField(d, "1017", QStringLiteral("0"));
+        d.findChild<QListWidget*>(QStringLiteral("1020"))->setCurrentRow(4);
+    });
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
+    EXPECT_EQ(v->Graph().pointCount, 0);
+    EXPECT_FALSE(v->Graph().Representable());
+    EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("deltacep_visual.djm, Periodogram (Scargle)"));
+    v->viewport()->repaint();  // painting nothing is no fault
+}
+
 TEST_F(PeriodViewTest, CancelFromTheProgressDialogLeavesAFlatTailAndAUsableProgram) {
     Start();
     CQelDoc* doc = OpenCurve(LongCurve());
