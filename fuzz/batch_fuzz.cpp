@@ -8,6 +8,7 @@
 // corpus folders and -artifact_prefix as absolute paths.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,26 +19,48 @@
 
 namespace {
 
-// Options whose numbers set the amount of work: large values make an input slow, not wrong.
+// The largest whole number written in an option's value; an exponent can make any number
+// large, so it counts as too large.
+long long LargestNumber(const std::string& value) {
+    long long largest = 0, current = 0;
+    for (const char c : value) {
+        if (c == 'e' || c == 'E')
+            return 1LL << 40;
+        current = c >= '0' && c <= '9' ? std::min(current * 10 + (c - '0'), 1LL << 40) : 0;
+        largest = std::max(largest, current);
+    }
+    return largest;
+}
+
+// Options whose numbers set the amount of work: large values make an input slow, not wrong,
+// and a slow input would make the fixed-length runs of CI depend on the machine's speed. A
+// search costs its trial periods times one more than its permutations.
 bool TooMuchWork(const std::vector<std::string>& words) {
+    long long trials = 300;  // the profile's default count of trial periods
+    long long permutations = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        for (const char* option : {"--points", "--iter", "--min-points", "--param", "--window"}) {
+        // A grid made from the data has as many trial periods as its time span asks for.
+        if (w.compare(0, 6, "--auto") == 0)
+            return true;
+        for (const char* option :
+             {"--points", "--iter", "--min-points", "--param", "--window", "--permutations"}) {
             const std::string name(option);
             if (w.compare(0, name.size(), name) != 0)
                 continue;
             const std::string value = w.size() > name.size() ? w.substr(name.size())
                                       : i + 1 < words.size() ? words[i + 1]
                                                              : std::string();
-            size_t digits = 0;
-            for (const char c : value) {
-                digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-                if (digits > 4 || c == 'e' || c == 'E')
-                    return true;
-            }
+            const long long n = LargestNumber(value);
+            if (n > 9999)
+                return true;
+            if (name == "--points")
+                trials = std::max(n, 1LL);
+            else if (name == "--permutations")
+                permutations = n;
         }
     }
-    return false;
+    return trials * (permutations + 1) > 20000;
 }
 
 }  // namespace

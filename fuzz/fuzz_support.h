@@ -1,12 +1,16 @@
 // What the fuzz targets share: a scratch folder of their own and files made from the input.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +22,15 @@ namespace qel::fuzz {
 inline const std::string& ScratchFolder() {
     // Kept to the very end, for the removal at exit.
     static const std::string& folder = *new std::string([] {
+        // A run that must repeat itself exactly names its folder: a random name would make
+        // the paths in the program's messages, and so the coverage, differ from run to run.
+        if (const char* exact = std::getenv("QEL_FUZZ_FOLDER");
+            exact != nullptr && *exact != '\0') {
+            std::filesystem::remove_all(exact);
+            if (!std::filesystem::create_directories(exact))
+                std::abort();
+            return std::string(exact);
+        }
         // A folder in memory where there is one: saves sync to disk, and a disk makes every
         // input wait for it.
         const char* base = std::getenv("QEL_FUZZ_SCRATCH");
@@ -33,6 +46,18 @@ inline const std::string& ScratchFolder() {
         std::atexit([] { std::filesystem::remove_all(ScratchFolder()); }) == 0;
     (void)removedAtExit;
     return folder;
+}
+
+// Whether this run must repeat itself exactly (the runs of CI, which name their folder).
+inline bool Repeatable() {
+    const char* exact = std::getenv("QEL_FUZZ_FOLDER");
+    return exact != nullptr && *exact != '\0';
+}
+
+// Threads for the parts of a target that run in parallel: one in a repeatable run, since the
+// coverage counters of threads racing one another would make two runs explore differently.
+inline int Threads(int wanted) {
+    return Repeatable() ? 1 : wanted;
 }
 
 inline std::string ScratchFile(const std::string& name) {
@@ -62,3 +87,33 @@ inline void Check(bool condition, const char* what) {
 }
 
 }  // namespace qel::fuzz
+
+// A repeatable run must not depend on the process number or on random names: the program's
+// temporary files are named after both, and names that differ order its lists of them
+// differently, so two runs would cover different branches. These replace the C library's for
+// the fuzz targets only (each target is one translation unit including this header once).
+extern "C" pid_t getpid() noexcept {
+    return qel::fuzz::Repeatable() ? 4242 : static_cast<pid_t>(syscall(SYS_getpid));
+}
+
+// Numbered instead of random names, created exclusively as the C library's are.
+extern "C" int mkostemp(char* name, int flags) {
+    static unsigned counter = 0;
+    const size_t length = std::strlen(name);
+    if (length < 6 || std::strcmp(name + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 1000000; ++attempt) {
+        std::snprintf(name + length - 6, 7, "%06u", counter++ % 1000000);
+        const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | flags, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+extern "C" int mkstemp(char* name) {
+    return mkostemp(name, 0);
+}

@@ -90,7 +90,7 @@ void CheckChunksAgree(const std::string& bytes, size_t chunkBytes, size_t window
     const qel::ReadReport a = qel::ReadObservationBytes(bytes, one, oneOrigin, ui);
     const qel::ReadReport b = qel::ReadObservationChunks(
         bytes, chunked, chunkedOrigin, ui,
-        {.chunkBytes = chunkBytes, .threads = 2, .windowBytes = windowBytes});
+        {.chunkBytes = chunkBytes, .threads = qel::fuzz::Threads(2), .windowBytes = windowBytes});
     qel::fuzz::Check(SameBits(oneOrigin, chunkedOrigin), "chunked origin differs");
     qel::fuzz::Check(one.Count() == chunked.Count(), "chunked count differs");
     qel::fuzz::Check(one.IsSorted() == chunked.IsSorted(), "chunked order differs");

@@ -22,13 +22,12 @@ bool PlainName(const std::string& name) {
     return true;
 }
 
-// A value the profile keeps as it is: one line without outer blanks.
+// A value a user can type: one line. Quotes and blanks at its ends are kept too.
 bool PlainValue(const std::string& value) {
     for (const char c : value)
         if (c == '\n' || c == '\r' || c == '\0')
             return false;
-    return value.empty() || (value.front() != ' ' && value.back() != ' ' && value.front() != '\t' &&
-                             value.back() != '\t');
+    return true;
 }
 
 }  // namespace

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of fuzz/ with clang and runs each on its corpus for SECONDS seconds
-# (default 60), as many at a time as there are cores. A crash, a leak, a timeout or a failed
-# check of any target fails the script and leaves the input under build-fuzz/findings/.
-# The corpus in the repository is only read; what the runs add goes to build-fuzz/corpus/.
+# Builds the fuzz targets of fuzz/ with clang and runs them, in one of two ways:
+#
+#   scripts/fuzz.sh --ci       what CI does: the same result on every run of the same commit.
+#                              Every input of fuzz/corpus/TARGET/ (the seed inputs and every
+#                              finding kept from a campaign) is replayed once, then each target
+#                              explores for a fixed number of executions from a fixed seed.
+#   scripts/fuzz.sh [SECONDS]  a campaign: each target explores from a random seed for SECONDS
+#                              seconds (default 60), keeping what it finds in build-fuzz/corpus/.
+#
+# A crash, a leak, a timeout or a failed check of any target fails the script and leaves the
+# input under build-fuzz/findings/. The corpus in the repository is only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+mode=campaign
+seconds=60
+case "${1:-}" in
+--ci) mode=ci ;;
+'') ;;
+*) seconds=$1 ;;
+esac
 root=$PWD
 jobs=$(nproc)
 
@@ -13,25 +26,99 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DQEL_WERROR=ON -DQEL_BUILD_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 
+# Executions of the fixed exploration of each target in CI: about half a minute each on one
+# core of the machines we have. Raise one when its target gets cheaper; it changes what CI
+# explores, so it is a change of its own.
+declare -A ci_runs=(
+    [observations]=25000 [profile]=6000 [minima]=50000 [fields]=3000000
+    [batch]=150000 [aavso]=250000 [table]=600000 [fits]=150000
+)
 targets=(observations profile minima fields batch aavso table fits)
-mkdir -p build-fuzz/findings build-fuzz/logs
-run_one() {
-    local target=$1 seconds=$2 root=$3
-    mkdir -p "$root/build-fuzz/corpus/$target"
-    # The program's own handling of exhausted memory is part of what is tested.
-    if ASAN_OPTIONS=allocator_may_return_null=1 \
-        "$root/build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 \
-        -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$root/build-fuzz/findings/$target-" \
-        "$root/build-fuzz/corpus/$target" "$root/fuzz/corpus/$target" \
-        >"$root/build-fuzz/logs/$target.log" 2>&1; then
-        echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' \
-            "$root/build-fuzz/logs/$target.log" | cut -d' ' -f2) inputs, no finding"
+
+# The cores this script may use, one per target at a time: a target pinned to one core sees one
+# usable core, so what it runs in parallel runs on one thread, the same on every machine.
+cpus=()
+while IFS= read -r range; do
+    if [[ $range == *-* ]]; then
+        for ((c = ${range%-*}; c <= ${range#*-}; c++)); do cpus+=("$c"); done
     else
-        echo "fuzz $target: FAILED, see build-fuzz/logs/$target.log" >&2
-        tail -n 40 "$root/build-fuzz/logs/$target.log" >&2
-        return 1
+        cpus+=("$range")
+    fi
+done < <(grep Cpus_allowed_list /proc/self/status | cut -f2 | tr ',' '\n')
+
+# Addresses laid out alike from run to run, where the system allows it. The operands of the
+# program's comparisons feed the mutations, and some are addresses: where they cannot be kept
+# alike, that feedback is turned off (-use_cmp=0), so the runs still repeat, exploring less.
+no_aslr=()
+compare_feedback=()
+if setarch -R true 2>/dev/null; then
+    no_aslr=(setarch -R)
+else
+    compare_feedback=(-use_cmp=0 -use_memmem=0)
+fi
+
+rm -rf build-fuzz/findings build-fuzz/logs
+mkdir -p build-fuzz/findings build-fuzz/logs
+
+run_one() {
+    local target=$1 index=$2
+    local binary="$root/build-fuzz/fuzz/${target}_fuzz" log="$root/build-fuzz/logs/$target.log"
+    local cpu=${cpus[$((index % ${#cpus[@]}))]}
+    local seeds="$root/fuzz/corpus/$target"
+    # The program's own handling of exhausted memory is part of what is tested.
+    export ASAN_OPTIONS=allocator_may_return_null=1
+    local common=(-timeout=120 -rss_limit_mb=2048 -artifact_prefix="$root/build-fuzz/findings/$target-")
+    if [ "$mode" = ci ]; then
+        # A scratch folder of a fixed name: its path shows in the program's messages.
+        local work="$root/build-fuzz/ci-corpus/$target"
+        rm -rf "$work"
+        mkdir -p "$work"
+        local memory=/tmp
+        [ -w /dev/shm ] && memory=/dev/shm
+        export QEL_FUZZ_FOLDER="${QEL_FUZZ_SCRATCH:-$memory}/qel-fuzz-ci-$target"
+        # Replay: every kept input once, as a regression test.
+        if ! "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" "$seeds"/* >"$log" 2>&1; then
+            fail "$target" "replay of fuzz/corpus/$target" "$log"
+            return 1
+        fi
+        if "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" -seed=20270103 \
+            -runs="${ci_runs[$target]}" -reload=0 "${compare_feedback[@]}" -print_final_stats=1 \
+            "$work" "$seeds" >>"$log" 2>&1; then
+            echo "fuzz $target: replayed $(find "$seeds" -type f | wc -l) inputs," \
+                "${ci_runs[$target]} executions from the fixed seed, no finding"
+        else
+            fail "$target" "fixed exploration" "$log"
+            return 1
+        fi
+    else
+        mkdir -p "$root/build-fuzz/corpus/$target"
+        if "$binary" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+            "$root/build-fuzz/corpus/$target" "$seeds" >"$log" 2>&1; then
+            echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$log" |
+                cut -d' ' -f2) inputs, no finding"
+        else
+            fail "$target" "campaign" "$log"
+            return 1
+        fi
     fi
 }
-export -f run_one
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$root"
+fail() {
+    echo "fuzz $1: FAILED in its $2, see $3 and build-fuzz/findings/" >&2
+    tail -n 40 "$3" >&2
+}
+# One target a core at a time; every target runs to its end, and any failure fails the script.
+status=0
+running=0
+for i in "${!targets[@]}"; do
+    run_one "${targets[$i]}" "$i" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
+done
+exit "$status"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite twice: a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build; then runs every fuzz target for a
-# minute on its corpus.
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build; then replays every fuzz target's
+# corpus and runs each for a fixed number of executions from a fixed seed (the same on every run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,5 +21,5 @@ cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # A crash or a failed check of a fuzz target fails CI.
-scripts/fuzz.sh 60
+scripts/fuzz.sh --ci
 echo "All tests passed (normal and sanitizer builds, fuzz targets)."

@@ -145,7 +145,14 @@ std::vector<std::string> Profile::Keys(std::string_view section) const {
 }
 
 void Profile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(key) + "=" + std::string(value);
+    // The reader trims blanks around a value and takes off one pair of quotes around a whole
+    // value; a value that either would change is written inside quotes, so that it reads back
+    // as it was. Every other value is written bare, as profiles have always had it.
+    const bool quoted =
+        !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    std::string line =
+        std::string(key) + "=" + (quoted ? "\"" + std::string(value) + "\"" : std::string(value));
     int s = FindSection(section);
     if (s < 0) {
         if (!lines_.empty() && !Trim(lines_.back()).empty())

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -58,6 +60,48 @@ TEST(Profile, WriteReplacesOneKeyAndKeepsEveryOtherLine) {
     EXPECT_EQ(ReadFile(path),
               "; comment\n[Unknown]\nx=1\n\n[General]\nperini=0.250000\nOther=keep\nNew=v\n\n[Z]\n"
               "q=2\n\n[Fresh]\nk=1\n");
+}
+
+// Whatever a user types in a field (a title, a folder, a band) is a stored value: quotes,
+// blanks at either end, equals signs, brackets, semicolons, non-ASCII letters and long texts
+// must read back exactly, from the same profile and after the file was written and read again.
+TEST(Profile, EveryTypedValueReadsBackAfterASave) {
+    const std::vector<std::string> values = {"\"\"",
+                                             "\"\"\"\"\"",
+                                             "\"quoted\"",
+                                             "\"a\" and \"b\"",
+                                             "\"",
+                                             "\"open",
+                                             "close\"",
+                                             " leading",
+                                             "trailing ",
+                                             "  both  ",
+                                             "\t tab",
+                                             "a=b=c",
+                                             "[Section]",
+                                             "; not a comment",
+                                             "=",
+                                             "Observación ñ € 東京",
+                                             std::string(2000, 'x'),
+                                             "\" blank inside quotes \"",
+                                             "",
+                                             "plain"};
+    TempDir dir;
+    const std::string path = dir.File("p.ini");
+    {
+        Profile p(path);
+        for (size_t i = 0; i < values.size(); ++i) {
+            p.WriteString("Typed", "k" + std::to_string(i), values[i]);
+            EXPECT_EQ(p.GetString("Typed", "k" + std::to_string(i), "missing"), values[i]);
+        }
+        EXPECT_TRUE(p.Flush());
+    }
+    Profile back(path);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(back.GetString("Typed", "k" + std::to_string(i), "missing"), values[i]) << i;
+    // A value that needs no quotes is written as it always was, so old profiles stay alike.
+    EXPECT_NE(ReadFile(path).find("\nk" + std::to_string(values.size() - 1) + "=plain\n"),
+              std::string::npos);
 }
 
 TEST(Profile, FailedWriteIsSilentAndKeepsTheOldFile) {
