@@ -20,11 +20,13 @@
 namespace qel {
 namespace {
 
-// The graph windows whose points can be operated on: every graph window but a periodogram,
-// whose points are trial periods, not a light curve.
+// The graph windows whose points can be operated on: every window of a light curve but a
+// periodogram, whose points are trial periods. An overlay's points are several curves one
+// after the other, each shifted by its offset: no light curve either (its curves' own windows
+// are operands).
 const CGrafView* OperandWindow(View* view) {
     const auto* graph = dynamic_cast<const CGrafView*>(view);
-    if (!graph || graph->Kind() == StyleKind::Periodos)
+    if (!graph || graph->Kind() == StyleKind::Periodos || !graph->LightCurve())
         return nullptr;
     return graph;
 }
@@ -89,7 +91,7 @@ void CQelApp::OnOperateSeries() {
     const int index = dialog.Operation();
     const CGrafView* first = candidates[dialog.First()];
     const CGrafView* second = dialog.Second() >= 0 ? candidates[dialog.Second()] : first;
-    if (!ProceedWithTimeSystems(Ui(), {&first->Doc(), &second->Doc()}))
+    if (!ProceedWithTimeSystems(Ui(), {first->LightCurve(), second->LightCurve()}))
         return;
 
     pendingResult_.ReleasePoints();

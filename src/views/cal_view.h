@@ -12,6 +12,7 @@ class CCalView : public CGrafView {
 
   public:
     CCalView(CQelDoc& document, GraphHost& host);
+    CQelDoc& Doc() const { return static_cast<CQelDoc&>(GetDocument()); }
 
     CalcGraph& Graph() const { return static_cast<CalcGraph&>(CGrafView::Graph()); }
 };

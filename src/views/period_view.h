@@ -14,6 +14,7 @@ class CPerdView : public CGrafView {
 
   public:
     CPerdView(CQelDoc& document, GraphHost& host);
+    CQelDoc& Doc() const { return static_cast<CQelDoc&>(GetDocument()); }
     // The light curve's period goes back to 0: its next phase diagram asks for one.
     ~CPerdView() override;
 

@@ -13,6 +13,7 @@ class CFaseView : public CGrafView {
 
   public:
     CFaseView(CQelDoc& document, GraphHost& host);
+    CQelDoc& Doc() const { return static_cast<CQelDoc&>(GetDocument()); }
 
     PhaseGraph& Graph() const { return static_cast<PhaseGraph&>(CGrafView::Graph()); }
 

@@ -16,6 +16,7 @@ class CTMView : public CGrafView {
 
   public:
     CTMView(CQelDoc& document, GraphHost& host);
+    CQelDoc& Doc() const { return static_cast<CQelDoc&>(GetDocument()); }
 
     TmGraph& Graph() const { return static_cast<TmGraph&>(CGrafView::Graph()); }
 

@@ -2,6 +2,7 @@
 // overlay window with its curves, commands and aspect dialog, and a source window closing.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "views/overlay_aspect_dialog.h"
 #include "views/period_view.h"
 #include "views/phase_view.h"
+#include "views/tm_view.h"
 
 namespace qel {
 namespace {
@@ -180,6 +182,34 @@ TEST_F(MultViewTest, AClosedSourceWindowTakesItsCurveAwayAndTheOverlayStillPaint
     QApplication::processEvents();
     EXPECT_TRUE(v->Graph().Curves().empty());
     EXPECT_FALSE(v->RenderClient().isNull());
+}
+
+// An overlay's points are its curves one after the other: no light curve to operate on. With
+// the overlay active, "Operar Series" offers the curves' own windows and operates on them.
+TEST_F(MultViewTest, OperatingOnSeriesWithTheOverlayActiveOffersOnlyLightCurves) {
+    Start();
+    OpenCurves(2);
+    CMultView* v = Overlay({0, 1});
+    ASSERT_NE(v, nullptr);
+    QStringList offered;
+    ui.dialogSteps.push_back([&offered](QDialog& d) {
+        auto* first = d.findChild<QComboBox*>(QStringLiteral("1030"));
+        auto* second = d.findChild<QComboBox*>(QStringLiteral("1031"));
+        for (int i = 0; i < first->count(); ++i)
+            offered << first->itemText(i);
+        first->setCurrentIndex(0);
+        second->setCurrentIndex(1);
+        d.findChild<QComboBox*>(QStringLiteral("1034"))->setCurrentIndex(0);
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kOperateSeries));
+    QApplication::processEvents();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("c01.djm, (2 puntos)"),
+                                    QStringLiteral("c00.djm, (2 puntos)")}));
+    auto* result = dynamic_cast<CTMView*>(Frame().ActiveView());
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(&result->GetDocument(), &v->GetDocument());
+    EXPECT_EQ(Frame().ChildCount(), 4);
 }
 
 TEST_F(MultViewTest, EnablesItsAspectAndGreysWhatCopiesCannotDo) {

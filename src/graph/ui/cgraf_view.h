@@ -31,7 +31,8 @@ class CGrafView : public View, public SeriesWriter, public GraphWindow {
               std::unique_ptr<GraphCore> graph, StyleKind kind);
     ~CGrafView() override;
 
-    CQelDoc& Doc() const { return static_cast<CQelDoc&>(GetDocument()); }
+    // The light curve shown; none for a window over another document (the overlay).
+    CQelDoc* LightCurve() const { return dynamic_cast<CQelDoc*>(&GetDocument()); }
     GraphHost& Host() const { return host_; }
     GraphCore& Graph() const { return *graph_; }
     StyleKind Kind() const { return kind_; }

@@ -83,7 +83,8 @@ void OnMinimumOne(CGrafView& view) {
         return;
     }
     MinimumRecord record = timing.record;
-    record.system = view.Doc().Times();
+    const CQelDoc* curve = view.LightCurve();
+    record.system = curve ? curve->Times() : TimeSystem::Unknown;
     MinimaList(g).push_back(record);
     view.InvalidateGraph(false);
     g.ClearMarkers();
@@ -123,7 +124,8 @@ void RegisterMinimaCommands(CGrafView& view) {
     view.OnCommand(
         cmd::kShowMinima,
         [&view, &g] {
-            view.Host().ShowMinimaList(MinimaList(g), MinimaFileName(view.Doc().PathName()));
+            view.Host().ShowMinimaList(MinimaList(g),
+                                       MinimaFileName(view.GetDocument().PathName()));
         },
         hasMinima);
 }
