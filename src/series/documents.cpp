@@ -130,7 +130,7 @@ void CQelDoc::UpdateModifiedFromHistory() {
     const int clean = history_.cleanIndex();
     const int now = history_.index();
     // Without a clean state (the saved one was undone and replaced) nothing leads back to it.
-    bool modified = clean < 0;
+    bool modified = clean < 0 || !onDisk_;
     for (int i = std::min(clean, now); !modified && i < std::max(clean, now); ++i)
         modified = static_cast<const DocChange*>(history_.command(i))->ChangesSeries();
     SetModifiedFlag(modified);
@@ -195,6 +195,9 @@ bool CQelDoc::OnNewDocument() {
         series_.HeaderLines().push_back(TimeSystemLine(pending.times));
     pending.times = TimeSystem::Unknown;
     pending.ReleasePoints();  // the title stays for the window
+    // Its points exist nowhere else: closing the window asks first.
+    onDisk_ = false;
+    SetModifiedFlag(true);
     return true;
 }
 
@@ -248,13 +251,17 @@ bool CQelDoc::OnSaveDocument(const std::string& path) {
     View* active = ActiveView();
     auto* writer = dynamic_cast<SeriesWriter*>(active);
     if (writeOwnPoints_ || !writer || !writer->WritesViewSeries()) {
-        std::vector<std::string> header;
-        if (Times() != TimeSystem::Unknown)
-            header.push_back(TimeSystemLine(Times()));
+        // The header lines read (source, star, time system...) go back before the
+        // observations, each still a "#" line so that the file reads as before.
+        std::vector<std::string> header = series_.HeaderLines();
+        for (std::string& line : header)
+            if (line.empty() || line.front() != '#')
+                line.insert(0, "# ");
         if (!WriteObservations(path, header, series_.Points(), host_.Ui()))
             return false;
         // The history stays: what was saved can still be undone, and undoing back to it
         // clears the mark again.
+        onDisk_ = true;
         history_.setClean();
         SetModifiedFlag(false);
         return true;
@@ -281,7 +288,7 @@ bool CQelDoc::SaveModified() {
         return Document::SaveModified();
     // The question names the file the curve came from, but the answer Yes asks where to save.
     const QString text =
-        QStringLiteral("Save Changes to %1?").arg(QString::fromStdString(PathName()));
+        QStringLiteral("¿Guardar los cambios en %1?").arg(QString::fromStdString(PathName()));
     switch (host_.Ui().Message(text.toStdString(), UiServices::Icon::Exclamation,
                                UiServices::Buttons::YesNoCancel)) {
         case UiServices::Answer::Yes: {

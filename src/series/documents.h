@@ -121,6 +121,7 @@ class CQelDoc : public Document {
     // The history of the changes to the curve. The document is modified exactly when the
     // observations differ from those last saved (or read): undoing back to them clears the
     // mark, and a change that the file does not hold, such as the ephemeris, never sets it.
+    // A computed curve (a new document) is on no disk: it stays modified until it is saved.
     QUndoStack& History() { return history_; }
 
     bool OnNewDocument() override;
@@ -151,6 +152,7 @@ class CQelDoc : public Document {
     std::optional<ReadReport> readReport_;
     std::optional<ImportedCurve> importReport_;
     bool imported_ = false;
+    bool onDisk_ = true;  // false for a computed curve never saved
     QUndoStack history_;
 };
 

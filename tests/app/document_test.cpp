@@ -94,7 +94,7 @@ TEST_F(DocumentTest, SaveWritesAFileDocumentInPlaceAndSaveAsElsewhereKeepingTheN
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(Frame().RouteCommand(cmd::kFileSave));
     EXPECT_TRUE(ui.fileRequests.empty());
-    EXPECT_EQ(test::ReadFile(path), "1.000000 4.000000\r\n2.000000 5.000000\r\n");
+    EXPECT_EQ(test::ReadFile(path), "#header\r\n1.000000 4.000000\r\n2.000000 5.000000\r\n");
     EXPECT_FALSE(doc->IsModified());
 
     const std::string copy = dir.File("copy.djm");
@@ -105,11 +105,11 @@ TEST_F(DocumentTest, SaveWritesAFileDocumentInPlaceAndSaveAsElsewhereKeepingTheN
     EXPECT_EQ(doc->Title(), QStringLiteral("curve.djm"));
 }
 
-// The document knows the system of its times from the file's time line and keeps the line
-// when it saves; other header lines are not written, as before.
-TEST_F(DocumentTest, TheTimeSystemLineIsReadAndWritten) {
+// The document knows the system of its times from the file's time line; saving writes back
+// every header line read, in its order and before the observations, wherever it stood.
+TEST_F(DocumentTest, TheTimeSystemLineIsReadAndWrittenWithEveryOtherHeaderLine) {
     const std::string timed = Data("timed.djm", "# star X\n# TIME: BJD_TDB\n2 5\n1 4\n");
-    const std::string plain = Data("plain.djm", "# star X\n2 5\n1 4\n");
+    const std::string plain = Data("plain.djm", "# star X\n2 5\n  #late line\r\n1 4\n");
     Start();
     auto* doc = static_cast<CQelDoc*>(app->OpenDocumentFile(timed));
     ASSERT_NE(doc, nullptr);
@@ -117,14 +117,19 @@ TEST_F(DocumentTest, TheTimeSystemLineIsReadAndWritten) {
     EXPECT_TRUE(Frame().RouteCommand(cmd::kSortSeries));
     EXPECT_TRUE(Frame().RouteCommand(cmd::kFileSave));
     EXPECT_EQ(test::ReadFile(timed),
-              "# TIME: BJD_TDB\r\n1.000000 4.000000\r\n2.000000 5.000000\r\n");
+              "# star X\r\n# TIME: BJD_TDB\r\n1.000000 4.000000\r\n2.000000 5.000000\r\n");
     auto* other = static_cast<CQelDoc*>(app->OpenDocumentFile(plain));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->Times(), TimeSystem::Unknown);
     EXPECT_STREQ(TimeSystemName(other->Times()), "desconocido");
     EXPECT_TRUE(Frame().RouteCommand(cmd::kSortSeries));
     EXPECT_TRUE(Frame().RouteCommand(cmd::kFileSave));
-    EXPECT_EQ(test::ReadFile(plain), "1.000000 4.000000\r\n2.000000 5.000000\r\n");
+    EXPECT_EQ(test::ReadFile(plain),
+              "# star X\r\n#late line\r\n1.000000 4.000000\r\n2.000000 5.000000\r\n");
+    // Read again, the file gives the same header and observations.
+    auto* again = static_cast<CQelDoc*>(app->OpenDocumentFile(dir.File("plain.djm")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Series().HeaderLines(), other->Series().HeaderLines());
 }
 
 TEST_F(DocumentTest, AWindowWithItsOwnPointsSavesThemAndTheQuestionSavesTheObservations) {
@@ -153,7 +158,7 @@ TEST_F(DocumentTest, AWindowWithItsOwnPointsSavesThemAndTheQuestionSavesTheObser
     QApplication::processEvents();
     // Asked once, at the last window, and the observations went to the document's file.
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Save Changes to " + path + "?");
+    EXPECT_EQ(ui.messages[0].text, "¿Guardar los cambios en " + path + "?");
     EXPECT_EQ(test::ReadFile(path), "1.000000 4.000000\r\n2.000000 5.000000\r\n");
     EXPECT_EQ(Frame().ChildCount(), 0);
 }

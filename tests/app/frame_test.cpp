@@ -124,7 +124,7 @@ TEST_F(FrameTest, CloseAllKeepsOnlyTheWindowWhoseQuestionWasCancelled) {
     EXPECT_TRUE(Frame().RouteCommand(cmd::kCloseAll));
     QApplication::processEvents();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Save Changes to " + b->PathName() + "?");
+    EXPECT_EQ(ui.messages[0].text, "¿Guardar los cambios en " + b->PathName() + "?");
     ASSERT_EQ(Frame().ChildCount(), 1);
     EXPECT_EQ(&Frame().ActiveView()->GetDocument(), b);
 }

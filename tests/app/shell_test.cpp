@@ -318,7 +318,7 @@ TEST_F(ShellTest, AResultBecomesANewLightCurveWithItsCaption) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Title(), QStringLiteral("Qel1"));
     EXPECT_TRUE(doc->PathName().empty());
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->IsModified());  // its points are on no disk
     ASSERT_EQ(doc->Series().Count(), 2);
     EXPECT_EQ(doc->Series().Points()[1].time, 2450001.0);
     EXPECT_EQ(doc->Ephem().origin, 2450001.0);
@@ -332,6 +332,37 @@ TEST_F(ShellTest, AResultBecomesANewLightCurveWithItsCaption) {
     pending.Fill({{nullptr, 0, 1.0, 2.0f}});
     app->OpenResultDocument();
     EXPECT_EQ(Frame().ActiveChild()->Caption(), QStringLiteral("Qel2, (1 puntos)"));
+}
+
+// A computed curve exists nowhere on disk: its window asks before it closes, in Spanish, and
+// once saved it closes without a word.
+TEST_F(ShellTest, AResultWindowNeverSavedAsksBeforeItCloses) {
+    Start();
+    PendingResult& pending = app->Pending();
+    pending.Fill({{nullptr, 0, 2450002.0, 11.5f}, {nullptr, 0, 2450001.0, 11.0f}});
+    pending.title = "Acumular Series";
+    ASSERT_NE(app->OpenResultDocument(), nullptr);
+    ChildFrame* child = Frame().ActiveChild();
+    ui.answers = {UiServices::Answer::Cancel};
+    child->close();
+    QApplication::processEvents();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "¿Guardar los cambios en Qel1?");
+    EXPECT_EQ(Frame().ChildCount(), 1);
+    // The whole program asks the same at exit.
+    ui.answers = {UiServices::Answer::Cancel};
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ui.messages.size(), 2u);
+
+    const std::string saved = dir.File("sum.djm");
+    ui.fileAnswers.push_back({true, {QString::fromStdString(saved)}, 0});
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kFileSave));
+    EXPECT_EQ(test::ReadFile(saved), "2450002.000000 11.500000\r\n2450001.000000 11.000000\r\n");
+    ui.answers.clear();
+    Frame().ActiveChild()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(Frame().ChildCount(), 0);
 }
 
 }  // namespace

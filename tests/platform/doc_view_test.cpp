@@ -254,7 +254,7 @@ TEST_F(DocViewTest, OnlyTheLastWindowOfAModifiedDocumentAsks) {
     ui.answers = {UiServices::Answer::Cancel};
     EXPECT_FALSE(last->close());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Save Changes to Doc1?");
+    EXPECT_EQ(ui.messages[0].text, "¿Guardar los cambios en Doc1?");
     EXPECT_EQ(ui.messages[0].buttons, UiServices::Buttons::YesNoCancel);
     ui.answers = {UiServices::Answer::No};
     EXPECT_TRUE(last->close());

@@ -144,8 +144,12 @@ TEST_F(UndoTest, DeleteAndSortUndoneAndOneRedoneSaveWhatTheWindowShows) {
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(Enabled(cmd::kEditUndo));
     EXPECT_TRUE(Enabled(cmd::kEditRedo));
-    // The file holds the window's points, line by line in the program's number format.
+    // The file holds the header lines read, then the window's points, line by line in the
+    // program's number format.
     std::string expected;
+    ASSERT_FALSE(doc.Series().HeaderLines().empty());
+    for (const std::string& line : doc.Series().HeaderLines())
+        expected += line + "\r\n";
     for (const auto& [x, y, curve] : Shown(v)) {
         char line[kMaxObservationLine];
         expected.append(line, FormatObservationLine(line, x, static_cast<double>(y)));

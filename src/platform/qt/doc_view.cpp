@@ -88,7 +88,7 @@ bool Document::SaveModified() {
     if (!IsModified())
         return true;
     const QString name = pathName_.empty() ? title_ : QString::fromStdString(pathName_);
-    const QString text = QStringLiteral("Save Changes to %1?").arg(name);
+    const QString text = QStringLiteral("¿Guardar los cambios en %1?").arg(name);
     switch (Ui().Message(text.toStdString(), UiServices::Icon::Exclamation,
                          UiServices::Buttons::YesNoCancel)) {
         case UiServices::Answer::Yes:

@@ -95,8 +95,8 @@ class Document : public QObject, public CommandTarget {
     virtual bool OnOpenDocument(const std::string& path);
     virtual bool OnSaveDocument(const std::string& path);
 
-    // The save question for a modified document: "Save Changes to %1?". True when the caller
-    // may go on (Yes and saved, or No); false on Cancel or a failed save.
+    // The save question for a modified document: "¿Guardar los cambios en %1?". True when the
+    // caller may go on (Yes and saved, or No); false on Cancel or a failed save.
     virtual bool SaveModified();
     // True when the frame may close: only the last frame of the document asks about saving.
     bool CanCloseFrame(ChildFrame* frame);
