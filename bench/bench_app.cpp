@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/frames.h"
-#include "series/documents.h"
+#include "documents/documents.h"
 
 namespace qel::bench {
 

@@ -16,10 +16,10 @@
 
 #include "app/application.h"
 #include "app/frames.h"
+#include "documents/documents.h"
 #include "platform/cformat.h"
 #include "platform/profile.h"
 #include "platform/qt/scripted_qt_ui.h"
-#include "series/documents.h"
 #include "settings/settings.h"
 #include "views/tm_view.h"
 

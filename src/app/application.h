@@ -9,12 +9,12 @@
 #include <QStringList>
 
 #include "analysis/series_operations.h"
+#include "documents/documents.h"
 #include "graph/graph_style.h"
 #include "graph/ui/graph_host.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/profile.h"
 #include "platform/qt/doc_view.h"
-#include "series/documents.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/phase.h"
+#include "documents/document_values.h"
 #include "graph/graph_core.h"
-#include "series/document_values.h"
 
 namespace qel {
 

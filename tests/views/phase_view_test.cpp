@@ -20,11 +20,11 @@
 #include "analysis/phase.h"
 #include "analysis/ui/progress_bar.h"
 #include "app/shell_fixture.h"
+#include "documents/documents.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
 #include "resources/messages.h"
-#include "series/documents.h"
 #include "views/phase_view.h"
 
 namespace qel {

@@ -2,8 +2,8 @@
 // "/2" to double and halve the period shown.
 #pragma once
 
+#include "documents/documents.h"
 #include "platform/qt/data_exchange.h"
-#include "series/documents.h"
 
 class QLineEdit;
 

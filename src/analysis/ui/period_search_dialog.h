@@ -5,8 +5,8 @@
 #include <span>
 
 #include "analysis/period_search.h"
+#include "documents/documents.h"
 #include "platform/qt/data_exchange.h"
-#include "series/documents.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,11 +9,11 @@
 
 #include <QImage>
 
+#include "documents/documents.h"
 #include "graph/graph_core.h"
 #include "graph/graph_zoom.h"
 #include "graph/ui/graph_host.h"
 #include "platform/qt/doc_view.h"
-#include "series/documents.h"
 
 class QPaintDevice;
 

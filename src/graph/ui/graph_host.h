@@ -10,7 +10,7 @@
 
 #include "analysis/minimum_record.h"
 
-#include "series/documents.h"
+#include "documents/documents.h"
 
 class QPrinter;
 

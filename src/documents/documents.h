@@ -15,8 +15,8 @@
 
 #include <QUndoStack>
 
+#include "documents/document_values.h"
 #include "platform/qt/doc_view.h"
-#include "series/document_values.h"
 #include "series/file_kind.h"
 #include "series/obs_series.h"
 #include "series/textfile.h"

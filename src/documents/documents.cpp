@@ -1,5 +1,5 @@
 // The light-curve document.
-#include "series/documents.h"
+#include "documents/documents.h"
 
 #include <algorithm>
 
