@@ -14,6 +14,7 @@ packages=(
     liberfa-dev
     libcfitsio-dev
     poppler-utils librsvg2-bin
+    python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
 )
 # The Slurm recipe's test starts a one-node cluster; it skips where these cannot be installed.
 optional=(slurm-wlm munge)

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "analysis/lomb_scargle.h"
 #include "analysis/periodograms.h"
@@ -205,19 +207,14 @@ TrialGrid MakeTrialGrid(float start, float end, int count) {
     return grid;
 }
 
-SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchValues& request) {
-    if (!ValidAlgorithm(request.method))
-        return SearchFailure::UnknownAlgorithm;
-    if (request.points < 1)
-        return SearchFailure::NoTrialPeriods;
+namespace {
+
+// The refusals shared by both searches, once the extreme trial periods are known.
+SearchFailure Refusal(std::span<const ObsPoint> observations, int algorithm,
+                      std::string_view parameter, double shortest, bool periodsFinite) {
     if (observations.empty())
         return SearchFailure::EmptySeries;
-    // The grid is linear, so its extreme trial periods are its first and its last.
-    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
-    const double first = grid.Period(0);
-    const double last = grid.Period(grid.count - 1);
-    const double shortest = std::min(first, last);
-    if (!(shortest > 0.0) || !std::isfinite(first) || !std::isfinite(last))
+    if (!(shortest > 0.0) || !periodsFinite)
         return SearchFailure::PeriodNotPositive;
     double largestTime = 0.0;
     for (const ObsPoint& o : observations) {
@@ -227,31 +224,41 @@ SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const Search
     }
     if (!std::isfinite(largestTime / shortest))
         return SearchFailure::TimesTooLarge;
-    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(request.method)];
+    const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(algorithm)];
     if (a.checkParameter != nullptr)
-        return a.checkParameter(request.parameter);
+        return a.checkParameter(parameter);
     return SearchFailure::None;
 }
 
-SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchValues& request,
-                            SearchProgress& progress, const SearchOptions& options) {
-    SearchOutcome outcome;
-    outcome.title = AlgorithmTitle(request.method, request.parameter);
-    outcome.failure = SearchRefusal(observations, request);
-    if (outcome.failure != SearchFailure::None)
-        return outcome;
-    const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(request.method)];
-    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
-    const size_t n = static_cast<size_t>(grid.count);
-    try {
-        std::vector<double> periods(n);
-        for (int i = 0; i < grid.count; ++i)
-            periods[static_cast<size_t>(i)] = grid.Period(i);
-        std::vector<float> values(n);
-        const std::unique_ptr<PeriodKernel> kernel =
-            algorithm.makeKernel(observations, request.parameter);
+}  // namespace
 
-        progress.Begin(kSearchCaption, outcome.title, grid.count);
+SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchValues& request) {
+    if (!ValidAlgorithm(request.method))
+        return SearchFailure::UnknownAlgorithm;
+    if (request.points < 1)
+        return SearchFailure::NoTrialPeriods;
+    // The grid is linear, so its extreme trial periods are its first and its last.
+    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
+    const double first = grid.Period(0);
+    const double last = grid.Period(grid.count - 1);
+    return Refusal(observations, request.method, request.parameter, std::min(first, last),
+                   std::isfinite(first) && std::isfinite(last));
+}
+
+namespace {
+
+SearchOutcome RunSearch(std::span<const ObsPoint> observations, int algorithmIndex,
+                        const std::string& parameter, std::span<const double> periods,
+                        SearchProgress& progress, const SearchOptions& options,
+                        SearchOutcome outcome) {
+    const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(algorithmIndex)];
+    const size_t n = periods.size();
+    const int count = static_cast<int>(n);
+    try {
+        std::vector<float> values(n);
+        const std::unique_ptr<PeriodKernel> kernel = algorithm.makeKernel(observations, parameter);
+
+        progress.Begin(kSearchCaption, outcome.title, count);
         struct EndGuard {
             SearchProgress& progress;
             ~EndGuard() { progress.End(); }
@@ -259,7 +266,7 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
 
         // Small searches are not worth starting threads for.
         int workers =
-            n * observations.size() < (1u << 17) ? 1 : std::min(WorkerCount(options), grid.count);
+            n * observations.size() < (1u << 17) ? 1 : std::min(WorkerCount(options), count);
         // A kernel whose every trial needs scratch memory the size of the series runs only as
         // many trials at once as fit in twice the series' own memory (at least 256 MiB, at
         // least one): with the kernel's copy of the series, a search of ten million
@@ -270,7 +277,7 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
             workers =
                 std::clamp(static_cast<int>(std::min<size_t>(budget / each, INT_MAX)), 1, workers);
         }
-        const int block = BlockSize(kernel->Lanes(), observations.size(), grid.count, workers);
+        const int block = BlockSize(kernel->Lanes(), observations.size(), count, workers);
         SearchRun run(*kernel, periods, values, progress);
         const int last = workers <= 1 ? run.Sequential(block) : run.Parallel(block, workers);
 
@@ -280,13 +287,64 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
             p.x = periods[i];
             p.y = values[std::min(i, static_cast<size_t>(last))];
         }
-        if (last < grid.count - 1)
+        if (last < count - 1)
             outcome.cancelledAt = last;
     } catch (const std::bad_alloc&) {
         outcome.points.clear();
         outcome.failure = SearchFailure::NoMemory;
     }
     return outcome;
+}
+
+}  // namespace
+
+SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchValues& request,
+                            SearchProgress& progress, const SearchOptions& options) {
+    SearchOutcome outcome;
+    outcome.title = AlgorithmTitle(request.method, request.parameter);
+    outcome.failure = SearchRefusal(observations, request);
+    if (outcome.failure != SearchFailure::None)
+        return outcome;
+    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
+    std::vector<double> periods;
+    try {
+        periods.resize(static_cast<size_t>(grid.count));
+    } catch (const std::bad_alloc&) {
+        outcome.failure = SearchFailure::NoMemory;
+        return outcome;
+    }
+    for (int i = 0; i < grid.count; ++i)
+        periods[static_cast<size_t>(i)] = grid.Period(i);
+    return RunSearch(observations, request.method, request.parameter, periods, progress, options,
+                     std::move(outcome));
+}
+
+SearchOutcome SearchPeriodsAt(std::span<const ObsPoint> observations, int algorithm,
+                              const std::string& parameter, std::span<const double> periods,
+                              SearchProgress& progress, const SearchOptions& options) {
+    SearchOutcome outcome;
+    outcome.title = AlgorithmTitle(algorithm, parameter);
+    if (!ValidAlgorithm(algorithm)) {
+        outcome.failure = SearchFailure::UnknownAlgorithm;
+        return outcome;
+    }
+    // The trials are counted in an int, as the grid's are.
+    if (periods.empty() || periods.size() > static_cast<size_t>(INT_MAX)) {
+        outcome.failure = SearchFailure::NoTrialPeriods;
+        return outcome;
+    }
+    double shortest = std::numeric_limits<double>::infinity();
+    bool finite = true;
+    for (const double p : periods) {
+        finite = finite && std::isfinite(p);
+        // A NaN compares false with everything: it must refuse, not be skipped.
+        shortest = p < shortest || std::isnan(p) ? p : shortest;
+    }
+    outcome.failure = Refusal(observations, algorithm, parameter, shortest, finite);
+    if (outcome.failure != SearchFailure::None)
+        return outcome;
+    return RunSearch(observations, algorithm, parameter, periods, progress, options,
+                     std::move(outcome));
 }
 
 }  // namespace qel

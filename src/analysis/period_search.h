@@ -88,4 +88,12 @@ struct SearchOptions {
 SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const SearchValues& request,
                             SearchProgress& progress, const SearchOptions& options = {});
 
+// The same over trial periods given one by one (any order, any spacing), for callers that build
+// their own grid: each statistic is the number the grid search gives for that trial period. The
+// refusals are those of SearchRefusal, with NoTrialPeriods for an empty list and
+// PeriodNotPositive for any trial period of 0 or less or not a finite number.
+SearchOutcome SearchPeriodsAt(std::span<const ObsPoint> observations, int algorithm,
+                              const std::string& parameter, std::span<const double> periods,
+                              SearchProgress& progress, const SearchOptions& options = {});
+
 }  // namespace qel

@@ -1,0 +1,660 @@
+// The compiled part of the Python module qel: the program's readers and analyses over numpy
+// arrays. Every function takes plain numbers and arrays whose meaning the Python layer
+// (qel/__init__.py) has already settled; it releases the interpreter while it computes, hears
+// of Ctrl+C between blocks of work, and turns the analyses' failure values into exceptions with
+// the program's own messages.
+#include <fcntl.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis/minima_search.h"
+#include "analysis/minimum.h"
+#include "analysis/nights.h"
+#include "analysis/period_search.h"
+#include "analysis/phase.h"
+#include "analysis/significance.h"
+#include "analysis/time_system.h"
+#include "platform/ui_services.h"
+#include "resources/messages.h"
+#include "series/obs_series.h"
+#include "series/parallel_sort.h"
+#include "series/textfile.h"
+#include "series/time_system.h"
+
+namespace py = pybind11;
+
+namespace qel::python {
+namespace {
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+
+// Raises a Python exception of that type with the text; the interpreter must be held.
+[[noreturn]] void Raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseValue(const std::string& message) {
+    Raise(PyExc_ValueError, message);
+}
+
+// A vector handed to numpy without a copy: the array owns it from now on.
+template <class T>
+py::array_t<T> ToArray(std::vector<T>&& values) {
+    auto owned = std::make_unique<std::vector<T>>(std::move(values));
+    const auto size = static_cast<py::ssize_t>(owned->size());
+    T* data = owned->data();
+    py::capsule owner(owned.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    owned.release();
+    return py::array_t<T>({size}, {static_cast<py::ssize_t>(sizeof(T))}, data, owner);
+}
+
+// Stops long work at Ctrl+C, as qel-batch does between blocks: the interpreter's signal
+// handlers run at most every 20 ms on the thread that called (the only one that may run them),
+// and the exception one of them raised (KeyboardInterrupt) is kept until the work has stopped.
+class Interrupt {
+  public:
+    Interrupt() : caller_(std::this_thread::get_id()) {}
+    Interrupt(const Interrupt&) = delete;
+    Interrupt& operator=(const Interrupt&) = delete;
+    ~Interrupt() {
+        if (type_ != nullptr || value_ != nullptr || trace_ != nullptr) {
+            py::gil_scoped_acquire gil;
+            Py_XDECREF(type_);
+            Py_XDECREF(value_);
+            Py_XDECREF(trace_);
+        }
+    }
+
+    // Called without the interpreter; true once a signal handler raised.
+    bool Poll() {
+        if (raised_.load())
+            return true;
+        if (std::this_thread::get_id() != caller_)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(20))
+            return false;
+        last_ = now;
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Fetch(&type_, &value_, &trace_);
+            raised_.store(true);
+        }
+        return raised_.load();
+    }
+
+    // With the interpreter held again: raises what a signal handler raised, if anything.
+    void RaiseIfStopped() {
+        if (!raised_.load())
+            return;
+        raised_.store(false);
+        PyErr_Restore(type_, value_, trace_);
+        type_ = value_ = trace_ = nullptr;
+        throw py::error_already_set();
+    }
+
+  private:
+    std::thread::id caller_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::atomic<bool> raised_{false};  // read by the job's other threads too
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* trace_ = nullptr;
+};
+
+class InterruptibleSearch : public SearchProgress {
+  public:
+    explicit InterruptibleSearch(Interrupt& interrupt) : interrupt_(interrupt) {}
+    void Begin(const std::string&, const std::string&, int) override {}
+    bool Step(int) override { return interrupt_.Poll(); }
+    void End() override {}
+    bool StopRequested() override { return interrupt_.Poll(); }
+
+  private:
+    Interrupt& interrupt_;
+};
+
+class InterruptibleJob final : public JobControl {
+  public:
+    explicit InterruptibleJob(Interrupt& interrupt) : interrupt_(interrupt) {}
+    void Reached(double) override {}
+    bool Stopped() const override { return interrupt_.Poll(); }
+
+  private:
+    Interrupt& interrupt_;
+};
+
+// What a reader or an analysis says goes into the exception instead of a window.
+class CollectingUi : public UiServices {
+  public:
+    Answer Message(const std::string& text, Icon, Buttons buttons) override {
+        messages.push_back(text);
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::No
+                                                                            : Answer::Cancel;
+    }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void SetStatusText(const std::string&) override {}
+    std::vector<std::string> messages;
+};
+
+void CheckOneDimensional(const py::array& a, const char* name) {
+    if (a.ndim() != 1)
+        RaiseValue(std::string(name) + " must be a one-dimensional array");
+}
+
+// The observations of arrays of equal length; the magnitudes and their errors are single
+// precision, as the program keeps them. Without errors (None) an observation has none (0).
+std::vector<ObsPoint> Observations(const DoubleArray& time, const FloatArray& mag,
+                                   const std::optional<FloatArray>& err = std::nullopt) {
+    CheckOneDimensional(time, "time");
+    CheckOneDimensional(mag, "mag");
+    if (time.size() != mag.size())
+        RaiseValue("time and mag must have the same length (" + std::to_string(time.size()) +
+                   " and " + std::to_string(mag.size()) + ")");
+    if (err) {
+        CheckOneDimensional(*err, "err");
+        if (err->size() != mag.size())
+            RaiseValue("err and mag must have the same length (" + std::to_string(err->size()) +
+                       " and " + std::to_string(mag.size()) + ")");
+    }
+    if (time.size() > ObsSeries::kMaxCapacity)
+        RaiseValue(kTooManyMessage);
+    const size_t n = static_cast<size_t>(time.size());
+    const float* e = err ? err->data() : nullptr;
+    if (e != nullptr)
+        for (size_t i = 0; i < n; ++i)
+            if (!(e[i] >= 0.0f) || !std::isfinite(e[i]))
+                RaiseValue(
+                    "err must hold finite numbers of 0 or more (magnitudes, 0: none); "
+                    "observation " +
+                    std::to_string(i) + " has " + py::repr(py::float_(e[i])).cast<std::string>());
+    std::vector<ObsPoint> points(n);
+    const double* t = time.data();
+    const float* m = mag.data();
+    for (size_t i = 0; i < n; ++i)
+        points[i] = {t[i], m[i], 0, e != nullptr ? e[i] : 0.0f};
+    return points;
+}
+
+// The same observations as a series, as a document holds them after reading a file.
+void FillSeries(ObsSeries& series, const DoubleArray& time, const FloatArray& mag) {
+    const std::vector<ObsPoint> points = Observations(time, mag);
+    if (!points.empty() &&
+        series.ReserveOnce(static_cast<long long>(points.size())) != ObsSeries::GrowResult::Ok)
+        throw std::bad_alloc();
+    series.BeginFill();
+    for (const ObsPoint& p : points)
+        series.AddPoint(p.time, p.magnitude, 0, p.error);
+    series.EndFill();
+}
+
+int ThreadsOf(int threads) {
+    if (threads < 0)
+        RaiseValue("threads must be a whole number from 1, or None for every core");
+    return threads;
+}
+
+// ---- reading
+
+// The errno of a file the reader could not read, for OSError's subclass and its text.
+int FileErrno(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return EIO;
+}
+
+[[noreturn]] void RaiseFile(const std::string& message, const std::string& path, int error) {
+    py::object exception = py::reinterpret_steal<py::object>(
+        PyObject_CallFunction(PyExc_OSError, "isO", error, message.c_str(), py::str(path).ptr()));
+    if (!exception)
+        throw py::error_already_set();
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
+    throw py::error_already_set();
+}
+
+py::tuple Read(const std::string& path) {
+    ObsSeries series;
+    CollectingUi ui;
+    ReadResult result;
+    {
+        py::gil_scoped_release release;
+        result = ReadObservationFile(path, series, ui);
+    }
+    for (const std::string& m : ui.messages)
+        if (m == kNoMemoryMessage)
+            Raise(PyExc_MemoryError, m);
+    if (!result.ok || !ui.messages.empty()) {
+        std::string text = ui.messages.empty() ? std::string(kOpenFailedMessage) : ui.messages[0];
+        for (size_t i = 1; i < ui.messages.size(); ++i)
+            text += "\n" + ui.messages[i];
+        RaiseFile(text, path, FileErrno(path));
+    }
+    std::vector<double> time;
+    std::vector<float> mag;
+    std::vector<float> err;
+    const bool errors = series.HasErrors();
+    time.reserve(static_cast<size_t>(series.Count()));
+    mag.reserve(static_cast<size_t>(series.Count()));
+    err.reserve(errors ? static_cast<size_t>(series.Count()) : 0);
+    for (const ObsPoint& p : series.Points()) {
+        time.push_back(p.time);
+        mag.push_back(p.magnitude);
+        if (errors)
+            err.push_back(p.error);
+    }
+    py::dict report;
+    report["data_lines"] = result.report.dataLines;
+    report["unread_lines"] = result.report.unreadLines;
+    report["first_unread_line"] = result.report.firstUnreadLine;
+    report["first_unread_text"] = result.report.firstUnreadText;
+    report["decimal_comma_lines"] = result.report.decimalCommaLines;
+    const TimeSystem system = TimeSystemOfHeader(series.HeaderLines());
+    py::object errorArray = py::none();
+    if (errors)
+        errorArray = ToArray(std::move(err));
+    return py::make_tuple(ToArray(std::move(time)), ToArray(std::move(mag)), errorArray,
+                          py::cast(series.HeaderLines()), TimeSystemName(system), report,
+                          result.origin);
+}
+
+// ---- period search
+
+py::tuple SearchResult(SearchOutcome&& outcome) {
+    if (outcome.failure == SearchFailure::NoMemory)
+        Raise(PyExc_MemoryError, kNoMemoryMessage);
+    if (outcome.failure != SearchFailure::None)
+        RaiseValue(SearchFailureMessage(outcome.failure));
+    std::vector<double> period(outcome.points.size());
+    std::vector<float> statistic(outcome.points.size());
+    for (size_t i = 0; i < outcome.points.size(); ++i) {
+        period[i] = outcome.points[i].x;
+        statistic[i] = outcome.points[i].y;
+    }
+    outcome.points = {};
+    return py::make_tuple(outcome.title, ToArray(std::move(period)), ToArray(std::move(statistic)));
+}
+
+py::tuple SearchGrid(const DoubleArray& time, const FloatArray& mag,
+                     const std::optional<FloatArray>& err, int algorithm,
+                     const std::string& parameter, float start, float end, int points,
+                     int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    SearchValues request;
+    request.start = start;
+    request.end = end;
+    request.points = points;
+    request.method = algorithm;
+    request.parameter = parameter;
+    const SearchOptions options{ThreadsOf(threads)};
+    Interrupt interrupt;
+    SearchOutcome outcome;
+    {
+        py::gil_scoped_release release;
+        InterruptibleSearch progress(interrupt);
+        outcome = SearchPeriods(observations, request, progress, options);
+    }
+    interrupt.RaiseIfStopped();
+    return SearchResult(std::move(outcome));
+}
+
+py::tuple SearchAt(const DoubleArray& time, const FloatArray& mag,
+                   const std::optional<FloatArray>& err, int algorithm,
+                   const std::string& parameter, const DoubleArray& periods, int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    CheckOneDimensional(periods, "periods");
+    const std::span<const double> trials(periods.data(), static_cast<size_t>(periods.size()));
+    const SearchOptions options{ThreadsOf(threads)};
+    Interrupt interrupt;
+    SearchOutcome outcome;
+    {
+        py::gil_scoped_release release;
+        InterruptibleSearch progress(interrupt);
+        outcome = SearchPeriodsAt(observations, algorithm, parameter, trials, progress, options);
+    }
+    interrupt.RaiseIfStopped();
+    return SearchResult(std::move(outcome));
+}
+
+py::dict Significance(const DoubleArray& time, const FloatArray& mag,
+                      const std::optional<FloatArray>& err, int algorithm,
+                      const std::string& parameter, float start, float end, int points,
+                      int permutations, std::uint64_t seed, int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    SignificanceRequest request;
+    request.search.start = start;
+    request.search.end = end;
+    request.search.points = points;
+    request.search.method = algorithm;
+    request.search.parameter = parameter;
+    request.permutations = permutations;
+    request.seed = seed;
+    const SearchOptions options{ThreadsOf(threads)};
+    Interrupt interrupt;
+    SignificanceResult r;
+    {
+        py::gil_scoped_release release;
+        InterruptibleSearch progress(interrupt);
+        r = PeriodSignificance(observations, request, progress, options);
+    }
+    interrupt.RaiseIfStopped();
+    if (r.failure == SignificanceFailure::Search && r.searchFailure == SearchFailure::NoMemory)
+        Raise(PyExc_MemoryError, kNoMemoryMessage);
+    if (r.failure != SignificanceFailure::None)
+        RaiseValue(SignificanceFailureMessage(r));
+    py::dict d;
+    d["title"] = r.title;
+    d["period"] = r.bestPeriod;
+    d["statistic"] = r.bestValue;
+    d["index"] = r.bestIndex;
+    d["fap"] = r.falseAlarm;
+    d["fap_error"] = r.falseAlarmError;
+    d["permutations"] = r.permutations;
+    d["as_extreme"] = r.asExtreme;
+    if (std::isnan(r.baluevLog10)) {
+        d["baluev"] = py::none();
+        d["baluev_log10"] = py::none();
+    } else {
+        d["baluev"] = r.baluev;
+        d["baluev_log10"] = r.baluevLog10;
+    }
+    return d;
+}
+
+// ---- phases
+
+py::tuple Fold(const DoubleArray& time, const FloatArray& mag, py::object epoch, float period,
+               int threads) {
+    ObsSeries series;
+    FillSeries(series, time, mag);
+    if (period == 0.0f)
+        RaiseValue(kZeroPeriodMessage);
+    if (!std::isfinite(period))
+        RaiseValue(kPeriodNotFiniteMessage);
+    // Without an origin the document's own: the smallest time.
+    double origin = series.EndFill();
+    if (!epoch.is_none())
+        origin = epoch.cast<double>();
+    if (!std::isfinite(origin))
+        RaiseValue("epoch must be a finite number of days");
+    const int workers = ThreadsOf(threads);
+    Interrupt interrupt;
+    std::vector<GraphPoint> folded;
+    {
+        py::gil_scoped_release release;
+        InterruptibleJob control(interrupt);
+        folded = FoldPhases(series.Points(), origin, period, workers, &control);
+    }
+    interrupt.RaiseIfStopped();
+    // As qel-batch writes a fold: a point without a finite phase or magnitude is left out.
+    const ObsPoint* base = series.Points().data();
+    std::vector<double> phase;
+    std::vector<float> magnitude;
+    std::vector<std::int64_t> index;
+    phase.reserve(folded.size());
+    magnitude.reserve(folded.size());
+    index.reserve(folded.size());
+    for (const GraphPoint& p : folded) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        phase.push_back(p.x);
+        magnitude.push_back(p.y);
+        index.push_back(p.source - base);
+    }
+    const size_t left = folded.size() - phase.size();
+    if (phase.empty())
+        RaiseValue(kNoResultMessage);
+    return py::make_tuple(ToArray(std::move(phase)), ToArray(std::move(magnitude)),
+                          ToArray(std::move(index)), origin, left);
+}
+
+// ---- minima
+
+std::vector<GraphPoint> GraphPointsOf(const ObsSeries& series) {
+    std::vector<GraphPoint> points;
+    series.FillGraphPoints(points);
+    return points;
+}
+
+MinimumRoutine RoutineAt(int algorithm) {
+    const int methods = static_cast<int>(MinimumAlgorithms().size());
+    if (algorithm < 0 || algorithm >= methods)
+        RaiseValue("algorithm takes 0 to " + std::to_string(methods - 1));
+    return MinimumAlgorithms()[static_cast<size_t>(algorithm)].routine;
+}
+
+py::tuple Minimum(const DoubleArray& time, const FloatArray& mag, double start, double end,
+                  int algorithm, double noise) {
+    const MinimumRoutine routine = RoutineAt(algorithm);
+    const bool deeg = routine == &KweeVanWoerdenDeegResult;
+    ObsSeries series;
+    FillSeries(series, time, mag);
+    MinimumTiming timing;
+    {
+        py::gil_scoped_release release;
+        // The timing is made on the points in time order, as the time-magnitude window has them.
+        series.SortByTime();
+        const std::vector<GraphPoint> points = GraphPointsOf(series);
+        const MinimumMethod method = [&](std::span<const double> times,
+                                         std::span<const float> magnitudes, double origin) {
+            if (!deeg)
+                return routine(times, magnitudes, origin);
+            DeegOptions options;
+            options.noise = noise;
+            const DeegTiming t = KweeVanWoerdenDeeg(times, magnitudes, origin, options);
+            if (t.result.failure != MinimumFailure::IrregularSampling)
+                return t.result;
+            MinimumResult classical = t.classical;
+            classical.failure = MinimumFailure::IrregularSampling;
+            return classical;
+        };
+        timing = TimeMinimumBetween(points, start, end, method);
+    }
+    if (!timing.Ok())
+        RaiseValue(MinimumTimingMessage(timing));
+    return py::make_tuple(timing.record.time, timing.record.error, timing.record.magnitude);
+}
+
+py::tuple Minima(const DoubleArray& time, const FloatArray& mag, float threshold, int minPoints,
+                 float gap, int algorithm) {
+    const MinimumRoutine routine = RoutineAt(algorithm);
+    ObsSeries series;
+    FillSeries(series, time, mag);
+    struct Stopped {};
+    Interrupt interrupt;
+    MinimaSearch search;
+    {
+        py::gil_scoped_release release;
+        const std::vector<GraphPoint> points = GraphPointsOf(series);
+        const std::vector<Night> nights = BuildNights(points, gap);
+        try {
+            search = ComputeAllMinima(points, nights, threshold, minPoints, routine,
+                                      [&interrupt](int, int) {
+                                          if (interrupt.Poll())
+                                              throw Stopped{};
+                                      });
+        } catch (const Stopped&) {
+        }
+    }
+    interrupt.RaiseIfStopped();
+    std::vector<double> times;
+    std::vector<float> errors;
+    std::vector<float> magnitudes;
+    for (const MinimumRecord& m : search.minima) {
+        times.push_back(m.time);
+        errors.push_back(m.error);
+        magnitudes.push_back(m.magnitude);
+    }
+    py::list failures;
+    for (const MinimaRunFailure& f : search.failures)
+        failures.append(py::make_tuple(f.from, f.to, MinimumTimingMessage(f.timing)));
+    return py::make_tuple(ToArray(std::move(times)), ToArray(std::move(errors)),
+                          ToArray(std::move(magnitudes)), failures);
+}
+
+py::tuple Oc(const DoubleArray& minima, const FloatArray& errors, double epoch, double period,
+             int kind) {
+    CheckOneDimensional(minima, "minima");
+    CheckOneDimensional(errors, "errors");
+    if (minima.size() != errors.size())
+        RaiseValue("minima and errors must have the same length");
+    std::vector<MinimumRecord> records(static_cast<size_t>(minima.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].time = minima.data()[i];
+        records[i].error = errors.data()[i];
+    }
+    const OcResult oc = ComputeOc(records, epoch, period, static_cast<EclipseChoice>(kind));
+    if (oc.failure != OcFailure::None)
+        RaiseValue(OcFailureMessage(oc.failure));
+    // As for every result: a value that is not a finite number is never given.
+    std::vector<double> time;
+    std::vector<double> value;
+    std::vector<std::int32_t> cycle;
+    std::vector<bool> primary;
+    for (const OcPoint& p : oc.points) {
+        if (!std::isfinite(p.time) || !std::isfinite(p.oc))
+            continue;
+        time.push_back(p.time);
+        value.push_back(p.oc);
+        cycle.push_back(p.cycle);
+        primary.push_back(p.primary);
+    }
+    const size_t left = oc.points.size() - time.size();
+    if (time.empty())
+        RaiseValue(kNoOcPointsMessage);
+    py::array_t<bool> primaryArray(static_cast<py::ssize_t>(primary.size()));
+    std::copy(primary.begin(), primary.end(), primaryArray.mutable_data());
+    return py::make_tuple(ToArray(std::move(time)), ToArray(std::move(value)),
+                          ToArray(std::move(cycle)), primaryArray, left);
+}
+
+// ---- time systems
+
+py::array_t<double> Barycentric(const DoubleArray& time, double ra, double dec, bool geocentric,
+                                double longitude, double latitude, double height, bool toBjd,
+                                bool seconds, int threads) {
+    CheckOneDimensional(time, "time");
+    const Observatory site{geocentric, longitude, latitude, height};
+    std::vector<double> out(static_cast<size_t>(time.size()));
+    const std::span<const double> in(time.data(), out.size());
+    const int workers = ThreadsOf(threads);
+    Interrupt interrupt;
+    BarycentricBatch converted;
+    {
+        py::gil_scoped_release release;
+        BarycentricBatchOptions options;
+        options.threads = workers;
+        options.seconds = seconds;
+        options.progress = [&interrupt](double) { return interrupt.Poll(); };
+        converted = toBjd ? ToBarycentric(in, ra, dec, site, out, options)
+                          : ToHeliocentric(in, ra, dec, site, out, options);
+    }
+    interrupt.RaiseIfStopped();
+    if (converted.failure != BarycentricFailure::None)
+        RaiseValue(
+            BarycentricFailureMessage(converted.failure, in.empty() ? 0.0 : in[converted.index]));
+    return ToArray(std::move(out));
+}
+
+double RightAscension(const std::string& text) {
+    const std::optional<double> value = ParseRightAscension(text);
+    if (!value)
+        RaiseValue("right ascension \"" + text +
+                   "\" is neither degrees nor hours \"h:m:s\" within 0 to 24 h");
+    return *value;
+}
+
+double Declination(const std::string& text) {
+    const std::optional<double> value = ParseDeclination(text);
+    if (!value)
+        RaiseValue("declination \"" + text +
+                   "\" is neither degrees nor \"d:m:s\" within -90 to 90 degrees");
+    return *value;
+}
+
+py::list Methods() {
+    py::list names;
+    for (const PeriodAlgorithm& a : PeriodAlgorithms())
+        names.append(py::make_tuple(a.name, a.parameterLabel != nullptr));
+    return names;
+}
+
+py::list MinimumMethods() {
+    py::list names;
+    for (const MinimumAlgorithm& a : MinimumAlgorithms())
+        names.append(a.name);
+    return names;
+}
+
+}  // namespace
+}  // namespace qel::python
+
+PYBIND11_MODULE(_qel, m) {
+    using namespace qel::python;
+    m.doc() = "The compiled engine of qel; use the functions of the package qel.";
+    // Running out of memory anywhere is the program's own message.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p)
+                std::rethrow_exception(p);
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(PyExc_MemoryError, qel::kNoMemoryMessage);
+        } catch (const std::length_error&) {
+            PyErr_SetString(PyExc_MemoryError, qel::kNoMemoryMessage);
+        }
+    });
+    m.attr("__version__") = QEL_VERSION;
+    m.attr("NO_MEMORY_MESSAGE") = qel::kNoMemoryMessage;
+    m.def("read", &Read, py::arg("path"));
+    m.def("search_grid", &SearchGrid, py::arg("time"), py::arg("mag"), py::arg("err"),
+          py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
+          py::arg("points"), py::arg("threads"));
+    m.def("search_at", &SearchAt, py::arg("time"), py::arg("mag"), py::arg("err"),
+          py::arg("algorithm"), py::arg("parameter"), py::arg("periods"), py::arg("threads"));
+    m.def("significance", &Significance, py::arg("time"), py::arg("mag"), py::arg("err"),
+          py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
+          py::arg("points"), py::arg("permutations"), py::arg("seed"), py::arg("threads"));
+    m.def("fold", &Fold, py::arg("time"), py::arg("mag"), py::arg("epoch"), py::arg("period"),
+          py::arg("threads"));
+    m.def("minimum", &Minimum, py::arg("time"), py::arg("mag"), py::arg("start"), py::arg("end"),
+          py::arg("algorithm"), py::arg("noise"));
+    m.def("minima", &Minima, py::arg("time"), py::arg("mag"), py::arg("threshold"),
+          py::arg("min_points"), py::arg("gap"), py::arg("algorithm"));
+    m.def("oc", &Oc, py::arg("minima"), py::arg("errors"), py::arg("epoch"), py::arg("period"),
+          py::arg("kind"));
+    m.def("barycentric", &Barycentric, py::arg("time"), py::arg("ra"), py::arg("dec"),
+          py::arg("geocentric"), py::arg("longitude"), py::arg("latitude"), py::arg("height"),
+          py::arg("to_bjd"), py::arg("seconds"), py::arg("threads"));
+    m.def("right_ascension", &RightAscension, py::arg("text"));
+    m.def("declination", &Declination, py::arg("text"));
+    m.def("methods", &Methods);
+    m.def("minimum_methods", &MinimumMethods);
+}

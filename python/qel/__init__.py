@@ -1,0 +1,508 @@
+"""Qel from Python: the light-curve engine of Qel and qel-batch for notebooks and pipelines.
+
+Times are Julian days (double precision) and magnitudes single precision, as the program keeps
+them; every function gives exactly the numbers qel-batch prints for the same observations and
+settings. Work that may take long (a period search, a significance, a fold or barycentric times
+of many observations) runs without holding the interpreter, so several threads compute at
+once, and stops at Ctrl+C with KeyboardInterrupt.
+
+Failures raise exceptions whose text is the program's own message: ValueError for arguments or
+data the analysis refuses, MemoryError ("Memoria Insuficiente") when the work cannot have the
+memory it needs, OSError for a file that cannot be read.
+
+    >>> import qel
+    >>> curve = qel.read("deltacep_visual.djm")
+    >>> result = qel.search(curve.time, curve.mag, method="pdm", periods=(1, 10, 9000), param=10)
+    >>> result.best()
+"""
+
+from __future__ import annotations
+
+import numbers
+import warnings
+from dataclasses import dataclass, field
+from typing import List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _qel
+
+__version__: str = _qel.__version__
+
+__all__ = [
+    "Curve",
+    "Fold",
+    "Minima",
+    "Minimum",
+    "OC",
+    "Periodogram",
+    "Significance",
+    "METHODS",
+    "barycentric",
+    "fold",
+    "minima",
+    "minimum",
+    "oc",
+    "read",
+    "search",
+    "significance",
+]
+
+# The search methods by name, in the order of qel-batch's --method numbers.
+METHODS: Tuple[str, ...] = (
+    "polygonal",
+    "pdm",
+    "jurkevich",
+    "bloomfield",
+    "scargle",
+    "hartley",
+    "gls",
+    "ls",
+)
+# Polygonal length and PDM are smallest at the period, the periodograms largest.
+_SMALLEST_IS_BEST = frozenset({0, 1})
+# What a new profile holds: the program's defaults for what the caller does not give.
+_DEFAULT_PARAMETER = "5,2"
+_DEFAULT_MIN_POINTS = 3
+_DEFAULT_GAP = 0.4
+
+_MINIMUM_METHODS: Tuple[str, ...] = ("kvw", "deeg")
+
+
+def _method_index(method: Union[str, int]) -> int:
+    if isinstance(method, numbers.Integral) and not isinstance(method, bool):
+        if 0 <= int(method) < len(METHODS):
+            return int(method)
+    elif isinstance(method, str) and method.lower() in METHODS:
+        return METHODS.index(method.lower())
+    raise ValueError(
+        "unknown method %r: one of %s, or its number 0 to %d"
+        % (method, ", ".join(METHODS), len(METHODS) - 1)
+    )
+
+
+def _minimum_method_index(algorithm: Union[str, int]) -> int:
+    if isinstance(algorithm, numbers.Integral) and not isinstance(algorithm, bool):
+        if 0 <= int(algorithm) < len(_MINIMUM_METHODS):
+            return int(algorithm)
+    elif isinstance(algorithm, str) and algorithm.lower() in _MINIMUM_METHODS:
+        return _MINIMUM_METHODS.index(algorithm.lower())
+    raise ValueError(
+        "unknown algorithm %r: \"kvw\" (0, Kwee & van Woerden) or \"deeg\" (1, with Deeg's "
+        "error)" % (algorithm,)
+    )
+
+
+def _parameter(param: Union[str, int, float, None]) -> str:
+    if param is None:
+        return _DEFAULT_PARAMETER
+    if isinstance(param, bool):
+        raise ValueError("param is a text such as \"5,2\" or a number of bins, not %r" % param)
+    return str(param)
+
+
+def _threads(threads: Optional[int]) -> int:
+    if threads is None:
+        return 0
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1:
+        raise ValueError("threads must be a whole number from 1, or None for every core")
+    return int(threads)
+
+
+def _whole(value, name: str) -> int:
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise ValueError("%s must be a whole number, not %r" % (name, value))
+    return int(value)
+
+
+def _grid(periods) -> Tuple[float, float, int]:
+    start, end, points = periods
+    return float(start), float(end), _whole(points, "the number of trial periods")
+
+
+@dataclass(frozen=True)
+class Curve:
+    """A light curve as the program reads it.
+
+    time: Julian days (float64); mag: magnitudes (float32); err: magnitude errors (float32) or
+    None when the file has none; header: the file's header lines; time_system: the system the
+    header names ("JD_UTC", "HJD_UTC", "BJD_TDB") or "desconocido"; origin: the smallest time,
+    the ephemeris origin a new phase diagram starts from (days); report: what the read found
+    besides the observations (data lines, lines that did not read as two numbers, the first
+    of them, lines written with decimal commas).
+    """
+
+    time: np.ndarray
+    mag: np.ndarray
+    err: Optional[np.ndarray]
+    header: List[str]
+    time_system: str
+    origin: float
+    report: dict = field(default_factory=dict)
+
+    def __len__(self) -> int:
+        return len(self.time)
+
+
+def read(path) -> Curve:
+    """Reads a light curve file as File > Open and qel-batch read it.
+
+    path: the file (str or os.PathLike). Raises OSError with the program's message when the
+    file cannot be read, MemoryError when its observations cannot fit in memory.
+    """
+    import os
+
+    path = os.fspath(path)
+    time, mag, err, header, system, report, origin = _qel.read(path)
+    return Curve(time, mag, err, list(header), system, origin, dict(report))
+
+
+@dataclass(frozen=True)
+class Periodogram:
+    """The result of a period search.
+
+    period: the trial periods (days, float64); statistic: the method's value at each
+    (float32); method: the method's number (as qel-batch's --method); title: the method's
+    title as the periodogram window shows it.
+    """
+
+    period: np.ndarray
+    statistic: np.ndarray
+    method: int
+    title: str
+
+    @property
+    def smallest_is_best(self) -> bool:
+        """True for polygonal length and PDM (smallest at the period), False otherwise."""
+        return self.method in _SMALLEST_IS_BEST
+
+    def best(self, count: int = 1) -> np.ndarray:
+        """The `count` best trial periods (days), best first: the deepest local minima of
+        polygonal length and PDM, the highest local maxima of the periodograms, a flat run
+        counted once at its first trial, as qel-batch search --best K lists them."""
+        return self.period[self.best_indices(count)]
+
+    def best_indices(self, count: int = 1) -> np.ndarray:
+        """The indices of the `count` best trials, best first (as `best` chooses them)."""
+        count = _whole(count, "count")
+        if count < 1:
+            raise ValueError("count takes a whole number from 1")
+        y = self.statistic
+        if len(y) == 0:
+            return np.zeros(0, dtype=np.intp)
+        # Runs of equal values, each standing at its first trial.
+        starts = np.flatnonzero(np.concatenate(([True], y[1:] != y[:-1])))
+        v = y[starts]
+        if self.smallest_is_best:
+            left = np.concatenate(([True], v[1:] < v[:-1]))
+            right = np.concatenate((v[:-1] < v[1:], [True]))
+        else:
+            left = np.concatenate(([True], v[1:] > v[:-1]))
+            right = np.concatenate((v[:-1] > v[1:], [True]))
+        chosen = starts[left & right]
+        key = y[chosen] if self.smallest_is_best else -y[chosen]
+        return chosen[np.argsort(key, kind="stable")][:count]
+
+
+def search(
+    time,
+    mag,
+    method: Union[str, int] = "pdm",
+    periods=None,
+    *,
+    param: Union[str, int, float, None] = None,
+    err=None,
+    threads: Optional[int] = None,
+) -> Periodogram:
+    """Evaluates a period statistic at trial periods, as Buscar Periodo and qel-batch search.
+
+    time: Julian days; mag: magnitudes (taken in single precision, as the program reads
+    them; float32 arrays pass unchanged); method: "polygonal", "pdm", "jurkevich",
+    "bloomfield", "scargle", "hartley" (single precision, as the program has always
+    computed them), "gls" (the generalised Lomb-Scargle periodogram: floating mean, weights
+    1/err**2) or "ls" (the classical Lomb-Scargle periodogram), both in double precision, or
+    the number qel-batch's --method takes;
+    periods: (start, end, points) -- the program's grid: `points` trial periods from `start`
+    stepping by (end - start) / points (days; start and end in single precision, as the
+    program keeps them) -- or an array of trial periods in days, each evaluated as it stands;
+    param: the method's parameter (PDM: the number of bins and of covers, "5,2"; default that
+    of a new profile, "5,2"); err: the magnitudes' errors (magnitudes, 0 for none; None: no
+    errors), which weight "gls" as the errors of a file do;
+    threads: worker threads (None: every core this process may use). The numbers do not
+    depend on the number of threads.
+
+    Raises ValueError with the program's message for a search it refuses (no observations,
+    a trial period of 0 or less, times or magnitudes that are not finite numbers, a PDM
+    parameter that gives no bin...), MemoryError when it cannot have the memory.
+    """
+    algorithm = _method_index(method)
+    parameter = _parameter(param)
+    workers = _threads(threads)
+    if periods is None:
+        raise TypeError(
+            "search needs periods=(start, end, points) or an array of trial periods (days)"
+        )
+    if isinstance(periods, tuple) and len(periods) == 3:
+        start, end, points = _grid(periods)
+        title, period, statistic = _qel.search_grid(
+            time, mag, err, algorithm, parameter, start, end, points, workers
+        )
+    else:
+        title, period, statistic = _qel.search_at(
+            time, mag, err, algorithm, parameter, np.asarray(periods, dtype=np.float64), workers
+        )
+    return Periodogram(period, statistic, algorithm, title)
+
+
+@dataclass(frozen=True)
+class Significance:
+    """How likely the best period of a search is to come from noise alone.
+
+    period: the best trial period (days); statistic: its value; index: its trial's index;
+    fap: the false-alarm probability by permutations, (as_extreme + 1) / (permutations + 1);
+    fap_error: its binomial uncertainty; permutations: the permutations made; as_extreme: how
+    many of them reached the best value or beyond; baluev, baluev_log10: Baluev's (2008)
+    analytic estimate and its decimal logarithm for the Scargle periodogram (None otherwise);
+    title: the method's title.
+    """
+
+    period: float
+    statistic: float
+    index: int
+    fap: float
+    fap_error: float
+    permutations: int
+    as_extreme: int
+    baluev: Optional[float]
+    baluev_log10: Optional[float]
+    title: str
+
+
+def significance(
+    time,
+    mag,
+    method: Union[str, int] = "pdm",
+    periods=None,
+    *,
+    permutations: int,
+    seed: int = 1,
+    param: Union[str, int, float, None] = None,
+    err=None,
+    threads: Optional[int] = None,
+) -> Significance:
+    """The false-alarm probability of a search's best period, as qel-batch significance.
+
+    The search as `search` with periods=(start, end, points) (days), then `permutations`
+    searches over the same grid with the magnitudes shuffled over the same times
+    (Fisher-Yates from a 64-bit Mersenne twister seeded with `seed`: a seed gives the same
+    answer everywhere). Raises ValueError with the program's message when the search is
+    refused or gives no best period.
+    """
+    algorithm = _method_index(method)
+    parameter = _parameter(param)
+    workers = _threads(threads)
+    if not (isinstance(periods, tuple) and len(periods) == 3):
+        raise TypeError("significance needs periods=(start, end, points) (days)")
+    start, end, points = _grid(periods)
+    count = _whole(permutations, "permutations")
+    seed = _whole(seed, "seed")
+    if not 0 <= seed < 2**64:
+        raise ValueError("seed takes a whole number from 0 to 2**64 - 1")
+    r = _qel.significance(
+        time, mag, err, algorithm, parameter, start, end, points, count, seed, workers
+    )
+    return Significance(
+        r["period"],
+        r["statistic"],
+        r["index"],
+        r["fap"],
+        r["fap_error"],
+        r["permutations"],
+        r["as_extreme"],
+        r["baluev"],
+        r["baluev_log10"],
+        r["title"],
+    )
+
+
+@dataclass(frozen=True)
+class Fold:
+    """A phase diagram: phase (0 to 1, float64) and mag (float32) sorted by phase (equal
+    phases in the order of the observations), index: the observation each point comes from,
+    epoch: the origin of the phases (days)."""
+
+    phase: np.ndarray
+    mag: np.ndarray
+    index: np.ndarray
+    epoch: float
+
+
+def fold(time, mag, epoch: Optional[float], period: float, *, threads: Optional[int] = None) -> Fold:
+    """Folds the observations with a linear ephemeris, as Diagrama Fases and qel-batch fold.
+
+    epoch: the origin of the phases (Julian day), None for the smallest time (the program's
+    own origin); period: days, taken in single precision as the window keeps it. A point
+    whose phase or magnitude is not a finite number is left out, with a RuntimeWarning.
+    Raises ValueError with the program's message for a period of 0.
+    """
+    workers = _threads(threads)
+    phase, folded, index, origin, left = _qel.fold(time, mag, epoch, float(period), workers)
+    if left:
+        warnings.warn("%d points without a finite value were left out" % left, RuntimeWarning, 2)
+    return Fold(phase, folded, index, origin)
+
+
+@dataclass(frozen=True)
+class Minimum:
+    """A time of minimum: time (Julian day), error (days) and the magnitude there."""
+
+    time: float
+    error: float
+    magnitude: float
+
+
+def minimum(
+    time,
+    mag,
+    start: float,
+    end: float,
+    *,
+    algorithm: Union[str, int] = "kvw",
+    noise: Optional[float] = None,
+) -> Minimum:
+    """Times one minimum from the observations between `start` and `end` (Julian days, both
+    included; in time order), as qel-batch minimum.
+
+    algorithm: "kvw" (Kwee & van Woerden, 1956) or "deeg" (Kwee & van Woerden with Deeg's
+    error from the light curve's noise); noise: that noise in magnitudes for "deeg" (default:
+    measured from the observations). Raises ValueError with the program's message when the
+    stretch holds no minimum that can be timed.
+    """
+    method = _minimum_method_index(algorithm)
+    if noise is not None:
+        if not float(noise) > 0.0:
+            raise ValueError("noise needs a positive number of magnitudes")
+        if method != 1:
+            raise ValueError(
+                'noise is for "Kwee & van Woerden (Deeg)" (algorithm="deeg") only'
+            )
+    t, e, m = _qel.minimum(time, mag, float(start), float(end), method, float(noise or 0.0))
+    return Minimum(t, e, m)
+
+
+@dataclass(frozen=True)
+class Minima:
+    """The minima of a light curve: time (Julian days, float64), error (days, float32),
+    magnitude (float32), and failures: the runs that could not be timed, each (first time,
+    last time, the program's message)."""
+
+    time: np.ndarray
+    error: np.ndarray
+    magnitude: np.ndarray
+    failures: List[Tuple[float, float, str]]
+
+
+def minima(
+    time,
+    mag,
+    threshold: float,
+    *,
+    min_points: int = _DEFAULT_MIN_POINTS,
+    gap: float = _DEFAULT_GAP,
+    algorithm: Union[str, int] = "kvw",
+) -> Minima:
+    """Times every eclipse fainter than `threshold` (magnitudes) night by night, as qel-batch
+    minima: nights split where two consecutive observations (in the order given) are more
+    than `gap` days apart, a run kept with at least `min_points` points on each side of its
+    faintest. A run that cannot be timed does not stop the others: it is listed in failures.
+    """
+    method = _minimum_method_index(algorithm)
+    times, errors, mags, failures = _qel.minima(
+        time, mag, float(threshold), _whole(min_points, "min_points"), float(gap), method
+    )
+    return Minima(times, errors, mags, [tuple(f) for f in failures])
+
+
+@dataclass(frozen=True)
+class OC:
+    """An O-C diagram: time (the times of minimum, Julian days), oc (observed minus computed,
+    days, float64), cycle (the cycle number E) and primary (True for a primary minimum)."""
+
+    time: np.ndarray
+    oc: np.ndarray
+    cycle: np.ndarray
+    primary: np.ndarray
+
+
+_KINDS = ("primary", "secondary", "both")
+
+
+def oc(minima, epoch: float, period: float, *, kind: str = "primary") -> OC:
+    """The O-C of times of minimum against epoch + E * period, as qel-batch oc.
+
+    minima: the times of minimum (Julian days) or a Minima; epoch: Julian day; period: days
+    (double precision, every digit given counts); kind: "primary", "secondary" or "both".
+    Fractions of a cycle below 0.25 or above 0.75 are primaries. A minimum without a finite
+    O-C is left out, with a RuntimeWarning. Raises ValueError with the program's message for
+    a period of 0 or a cycle number out of range.
+    """
+    if kind not in _KINDS:
+        raise ValueError("kind is one of primary, secondary, both, not %r" % (kind,))
+    if isinstance(minima, Minima):
+        times, errors = minima.time, minima.error
+    else:
+        times = np.asarray(minima, dtype=np.float64)
+        errors = np.zeros(times.shape, dtype=np.float32)
+    t, value, cycle, primary, left = _qel.oc(
+        times, errors, float(epoch), float(period), _KINDS.index(kind)
+    )
+    if left:
+        warnings.warn("%d minima without a finite O-C were left out" % left, RuntimeWarning, 2)
+    return OC(t, value, cycle, primary)
+
+
+def _angle(value, parse) -> float:
+    if isinstance(value, str):
+        return parse(value)
+    return float(value)
+
+
+def barycentric(
+    time,
+    ra: Union[float, str],
+    dec: Union[float, str],
+    *,
+    site: Optional[Sequence[float]] = None,
+    geocentric: bool = False,
+    to: str = "bjd",
+    seconds: bool = False,
+    threads: Optional[int] = None,
+) -> np.ndarray:
+    """UTC Julian dates as barycentric (BJD_TDB, to="bjd") or heliocentric (HJD_UTC,
+    to="hjd") Julian dates, as qel-batch barycentric.
+
+    ra, dec: the star's ICRS coordinates in degrees, or texts "h:m:s" and "d:m:s"; site:
+    (east longitude in degrees, latitude in degrees, height in metres) of the observatory,
+    or geocentric=True for the Earth's centre (give one of the two); seconds: give each
+    correction in seconds instead of the converted date. Raises ValueError with the
+    program's message for coordinates out of range or a date that cannot be converted.
+    """
+    if (site is not None) == bool(geocentric):
+        raise ValueError("give either site=(longitude, latitude, height) or geocentric=True")
+    if to not in ("bjd", "hjd"):
+        raise ValueError('to is "bjd" or "hjd", not %r' % (to,))
+    lon = lat = height = 0.0
+    if site is not None:
+        lon, lat, height = (float(x) for x in site)
+    return _qel.barycentric(
+        np.asarray(time, dtype=np.float64),
+        _angle(ra, _qel.right_ascension),
+        _angle(dec, _qel.declination),
+        bool(geocentric),
+        lon,
+        lat,
+        height,
+        to == "bjd",
+        bool(seconds),
+        _threads(threads),
+    )

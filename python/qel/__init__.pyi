@@ -1,0 +1,140 @@
+# Type stubs of the package qel, for editors and type checkers.
+import os
+from typing import List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+METHODS: Tuple[str, ...]
+
+_Times = npt.ArrayLike
+_Method = Union[str, int]
+_Param = Union[str, int, float, None]
+_Grid = Tuple[float, float, int]
+
+class Curve:
+    time: np.ndarray  # Julian days, float64
+    mag: np.ndarray  # magnitudes, float32
+    err: Optional[np.ndarray]
+    header: List[str]
+    time_system: str
+    origin: float  # the smallest time, days
+    report: dict
+    def __len__(self) -> int: ...
+
+def read(path: Union[str, os.PathLike[str]]) -> Curve: ...
+
+class Periodogram:
+    period: np.ndarray  # days, float64
+    statistic: np.ndarray  # float32
+    method: int
+    title: str
+    @property
+    def smallest_is_best(self) -> bool: ...
+    def best(self, count: int = ...) -> np.ndarray: ...
+    def best_indices(self, count: int = ...) -> np.ndarray: ...
+
+def search(
+    time: _Times,
+    mag: _Times,
+    method: _Method = ...,
+    periods: Union[_Grid, npt.ArrayLike, None] = ...,
+    *,
+    param: _Param = ...,
+    err: Optional[_Times] = ...,
+    threads: Optional[int] = ...,
+) -> Periodogram: ...
+
+class Significance:
+    period: float
+    statistic: float
+    index: int
+    fap: float
+    fap_error: float
+    permutations: int
+    as_extreme: int
+    baluev: Optional[float]
+    baluev_log10: Optional[float]
+    title: str
+
+def significance(
+    time: _Times,
+    mag: _Times,
+    method: _Method = ...,
+    periods: Optional[_Grid] = ...,
+    *,
+    permutations: int,
+    seed: int = ...,
+    param: _Param = ...,
+    err: Optional[_Times] = ...,
+    threads: Optional[int] = ...,
+) -> Significance: ...
+
+class Fold:
+    phase: np.ndarray  # 0 to 1, float64
+    mag: np.ndarray  # float32
+    index: np.ndarray  # int64
+    epoch: float  # days
+
+def fold(
+    time: _Times,
+    mag: _Times,
+    epoch: Optional[float],
+    period: float,
+    *,
+    threads: Optional[int] = ...,
+) -> Fold: ...
+
+class Minimum:
+    time: float  # Julian day
+    error: float  # days
+    magnitude: float
+
+def minimum(
+    time: _Times,
+    mag: _Times,
+    start: float,
+    end: float,
+    *,
+    algorithm: Union[str, int] = ...,
+    noise: Optional[float] = ...,
+) -> Minimum: ...
+
+class Minima:
+    time: np.ndarray  # Julian days, float64
+    error: np.ndarray  # days, float32
+    magnitude: np.ndarray  # float32
+    failures: List[Tuple[float, float, str]]
+
+def minima(
+    time: _Times,
+    mag: _Times,
+    threshold: float,
+    *,
+    min_points: int = ...,
+    gap: float = ...,
+    algorithm: Union[str, int] = ...,
+) -> Minima: ...
+
+class OC:
+    time: np.ndarray  # Julian days, float64
+    oc: np.ndarray  # days, float64
+    cycle: np.ndarray  # int32
+    primary: np.ndarray  # bool
+
+def oc(
+    minima: Union[Minima, _Times], epoch: float, period: float, *, kind: str = ...
+) -> OC: ...
+
+def barycentric(
+    time: _Times,
+    ra: Union[float, str],
+    dec: Union[float, str],
+    *,
+    site: Optional[Sequence[float]] = ...,
+    geocentric: bool = ...,
+    to: str = ...,
+    seconds: bool = ...,
+    threads: Optional[int] = ...,
+) -> np.ndarray: ...

@@ -1,0 +1,245 @@
+"""What the module is besides its numbers: refusals with the program's messages, no Qt in the
+process, the interpreter released while it computes, Ctrl+C, and what an editor reads."""
+
+import os
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import qel
+from conftest import DATA
+
+T = np.array([2450000.1, 2450000.4, 2450001.2, 2450002.7, 2450003.1, 2450004.9])
+M = np.array([10.1, 10.4, 10.2, 10.9, 10.3, 10.6], dtype=np.float32)
+NAN_M = np.array([10.1, np.nan, 10.2, 10.9, 10.3, 10.6], dtype=np.float32)
+
+REFUSALS = [
+    # (call, exception, message)
+    (lambda: qel.search([], [], "pdm", (0.5, 2, 10)), ValueError,
+     "La serie no tiene observaciones."),
+    (lambda: qel.search(T, M, "scargle", (0, 2, 10)), ValueError,
+     "Los periodos de prueba deben ser números mayores que 0."),
+    (lambda: qel.search(T, M, "scargle", [0.5, np.nan, 1.0]), ValueError,
+     "Los periodos de prueba deben ser números mayores que 0."),
+    (lambda: qel.search(T, M, "scargle", [0.5, -1.0]), ValueError,
+     "Los periodos de prueba deben ser números mayores que 0."),
+    (lambda: qel.search(T, M, "scargle", []), ValueError,
+     "El número de puntos de la búsqueda debe ser al menos 1."),
+    (lambda: qel.search(T, M, "scargle", (0.5, 2, 0)), ValueError,
+     "El número de puntos de la búsqueda debe ser al menos 1."),
+    (lambda: qel.search(T, NAN_M, "pdm", (0.5, 2, 10)), ValueError,
+     "La serie contiene tiempos o magnitudes que no son números (inf o nan)."),
+    (lambda: qel.search(T, M, "pdm", (0.5, 2, 10), param="0"), ValueError,
+     "El parámetro de PDM no da ningún bin"),
+    (lambda: qel.search(T, M, "pdm", (0.5, 2, 10), param="100000000"), ValueError,
+     "El parámetro de PDM pide demasiados bins."),
+    (lambda: qel.search(T, M, "fourier", (0.5, 2, 10)), ValueError, "unknown method 'fourier'"),
+    (lambda: qel.search(T, M, 8, (0.5, 2, 10)), ValueError, "unknown method 8"),
+    (lambda: qel.search(T, M, "gls", (0.5, 2, 10), err=-M), ValueError,
+     "err must hold finite numbers of 0 or more"),
+    (lambda: qel.search(T, M[:4], "pdm", (0.5, 2, 10)), ValueError,
+     "time and mag must have the same length (6 and 4)"),
+    (lambda: qel.search(T.reshape(2, 3), M.reshape(2, 3), "pdm", (0.5, 2, 10)), ValueError,
+     "time must be a one-dimensional array"),
+    (lambda: qel.search(T, M, "pdm", (0.5, 2, 10), threads=0), ValueError,
+     "threads must be a whole number from 1"),
+    (lambda: qel.search(T, M, "pdm"), TypeError, "search needs periods="),
+    (lambda: qel.significance(T, M, "pdm", (0.5, 2, 10), permutations=0), ValueError,
+     "El número de permutaciones debe ser al menos 1."),
+    (lambda: qel.significance(T, M, "pdm", (0.5, 2, 10), permutations=5, seed=-1), ValueError,
+     "seed takes a whole number from 0"),
+    (lambda: qel.fold(T, M, None, 0.0), ValueError, "El periodo no puede ser cero"),
+    (lambda: qel.fold(T, M, None, float("inf")), ValueError,
+     "El periodo debe ser un número finito"),
+    (lambda: qel.minimum(T, M, float("nan"), 2450011.0), ValueError,
+     "Imposible seleccionar serie de puntos"),
+    (lambda: qel.minimum(T, M, 2450010.0, 2450011.0), ValueError,
+     "La serie seleccionada no contiene un minimo"),
+    (lambda: qel.minimum(T, M, 2450000.0, 2450005.0, noise=0.01), ValueError,
+     'noise is for "Kwee & van Woerden (Deeg)"'),
+    (lambda: qel.minimum(T, M, 2450000.0, 2450005.0, algorithm="deeg", noise=-1), ValueError,
+     "noise needs a positive number of magnitudes"),
+    (lambda: qel.minimum(T, M, 2450000.0, 2450005.0, algorithm="parabola"), ValueError,
+     "unknown algorithm 'parabola'"),
+    (lambda: qel.oc([2450000.5], 2450000.0, 0.0), ValueError, "El periodo no puede ser cero"),
+    (lambda: qel.oc([2450000.5], 2450000.0, 1e-12), ValueError, "Número de ciclo fuera de rango"),
+    (lambda: qel.oc([2450000.0], 2450000.0, 0.5, kind="secondary"), ValueError,
+     "El diagrama O-C no tiene ningún punto"),
+    (lambda: qel.oc([2450000.5], 2450000.0, 0.5, kind="tertiary"), ValueError,
+     "kind is one of primary, secondary, both"),
+    (lambda: qel.barycentric(T, 10.0, 95.0, geocentric=True), ValueError,
+     "Coordenadas de la estrella o del observatorio fuera de rango."),
+    (lambda: qel.barycentric([1.0e12], 10.0, 20.0, geocentric=True), ValueError,
+     "Fecha sin corrección posible: 1e+12"),
+    (lambda: qel.barycentric(T, "25:00:00", 20.0, geocentric=True), ValueError,
+     'right ascension "25:00:00"'),
+    (lambda: qel.barycentric(T, 10.0, 20.0), ValueError,
+     "give either site=(longitude, latitude, height) or geocentric=True"),
+    (lambda: qel.barycentric(T, 10.0, 20.0, geocentric=True, to="tdb"), ValueError,
+     'to is "bjd" or "hjd"'),
+]
+
+
+@pytest.mark.parametrize("call,exception,message", REFUSALS)
+def test_refusals_raise_with_the_program_message(call, exception, message):
+    with pytest.raises(exception) as raised:
+        call()
+    assert str(raised.value).startswith(message)
+
+
+def test_a_timing_too_irregular_for_deeg_gives_the_classical_time_in_its_message():
+    c = qel.read(DATA / "cmdra_e7024_irregular.djm")
+    with pytest.raises(ValueError) as raised:
+        qel.minimum(c.time, c.mag, c.time.min(), c.time.max(), algorithm="deeg")
+    first, second = str(raised.value).split("\n")
+    assert first.startswith("El muestreo de la serie es demasiado irregular")
+    assert second.startswith("Kwee & Van Woerden clásico: 2458739.92")
+
+
+@pytest.mark.parametrize(
+    "path,exception",
+    [("does/not/exist.djm", FileNotFoundError), (".", IsADirectoryError)],
+)
+def test_a_file_that_cannot_be_read_raises_oserror(tmp_path, path, exception):
+    with pytest.raises(exception) as raised:
+        qel.read(tmp_path / path)
+    assert raised.value.strerror == "Failed to open document."
+    assert raised.value.filename == str(tmp_path / path)
+
+
+def run_python(code, timeout=60):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    return subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        capture_output=True, text=True, env=env, timeout=timeout,
+    )
+
+
+def test_running_out_of_memory_is_memoryerror_with_the_program_message():
+    # Under an address-space limit a grid of a hundred million trial periods cannot be had.
+    run = run_python(
+        """
+        import resource, qel, numpy as np
+        t = np.arange(100.0); m = np.sin(t).astype(np.float32)
+        limit = 1 << 30
+        with open("/proc/self/statm") as f:
+            limit += int(f.read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        try:
+            qel.search(t, m, "scargle", (0.1, 10.0, 400_000_000), threads=1)
+        except MemoryError as e:
+            print("MemoryError:", e)
+        """
+    )
+    assert run.stdout.strip() == "MemoryError: Memoria Insuficiente", run.stderr
+
+
+def test_import_loads_no_qt_library():
+    run = run_python(
+        """
+        import qel, numpy as np
+        c = qel.read(%r)
+        qel.search(c.time, c.mag, "scargle", (1, 10, 200))
+        qel.fold(c.time, c.mag, None, 5.366341)
+        with open("/proc/self/maps") as f:
+            maps = f.read()
+        print("qel" in maps, [l.split()[-1] for l in maps.splitlines() if "Qt" in l])
+        """
+        % str(DATA / "deltacep_visual.djm")
+    )
+    assert run.stdout.strip() == "True []", run.stderr
+
+
+def test_a_search_releases_the_interpreter():
+    # While one thread searches, another runs Python: its own CPU time grows during the
+    # search. Were the interpreter held, that thread would wait, using no CPU at all.
+    c = qel.read(DATA / "betapic_brite_R.djm")
+    stop = threading.Event()
+    counted = []
+
+    def spin():
+        n = 0
+        while not stop.is_set():
+            n += 1
+        counted.append(n)
+
+    spinner = threading.Thread(target=spin)
+    spinner.start()
+    try:
+        clock = time.pthread_getcpuclockid(spinner.ident)
+        before = time.clock_gettime(clock)
+        own_before = time.thread_time()
+        qel.search(c.time, c.mag, "pdm", (0.015, 0.03, 3000), param=10, threads=1)
+        own = time.thread_time() - own_before
+        spun = time.clock_gettime(clock) - before
+    finally:
+        stop.set()
+        spinner.join()
+    assert own > 0.05, "the search was too short to tell"
+    assert spun > 0.2 * own, "the other thread ran %.3f s of a %.3f s search" % (spun, own)
+
+
+def test_two_threads_search_at_once_with_the_numbers_of_one():
+    c = qel.read(DATA / "vxhya_V.djm")
+    barrier = threading.Barrier(2)
+    results = {}
+
+    def work(method):
+        barrier.wait()
+        results[method] = qel.search(c.time, c.mag, method, (0.1, 0.5, 2000), threads=1)
+
+    threads = [threading.Thread(target=work, args=(m,)) for m in ("scargle", "pdm")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for method, result in results.items():
+        alone = qel.search(c.time, c.mag, method, (0.1, 0.5, 2000))
+        np.testing.assert_array_equal(result.statistic, alone.statistic)
+
+
+def test_ctrl_c_stops_a_search_between_blocks():
+    # A search of some minutes on one thread; Ctrl+C once the search has run a little (its
+    # thread's CPU time shows it is inside), then KeyboardInterrupt must come long before the
+    # end.
+    run = run_python(
+        """
+        import os, signal, threading, time, qel, numpy as np
+        t = np.sort(np.random.default_rng(1).uniform(0, 100, 20000))
+        m = np.sin(t).astype(np.float32)
+        main = time.pthread_getcpuclockid(threading.main_thread().ident)
+        start = time.clock_gettime(main)
+        def interrupt():
+            while time.clock_gettime(main) < start + 0.3:
+                time.sleep(0.01)
+            os.kill(os.getpid(), signal.SIGINT)
+        threading.Thread(target=interrupt, daemon=True).start()
+        try:
+            qel.search(t, m, "scargle", (0.1, 10.0, 5_000_000), threads=1)
+            print("finished")
+        except KeyboardInterrupt:
+            print("interrupted after", round(time.clock_gettime(main) - start, 1), "s")
+        """,
+        timeout=120,
+    )
+    words = run.stdout.split()
+    assert words[:2] == ["interrupted", "after"], run.stdout + run.stderr
+    assert float(words[2]) < 10.0
+
+
+def test_version_docstrings_and_stubs():
+    assert qel.__version__ == qel._qel.__version__
+    assert qel.__version__.count(".") == 1
+    for name in qel.__all__:
+        obj = getattr(qel, name)
+        if callable(obj):
+            assert obj.__doc__ and len(obj.__doc__) > 40, name
+    stub = (os.path.dirname(qel.__file__) + "/__init__.pyi")
+    text = open(stub).read()
+    for name in qel.__all__:
+        assert ("def %s(" % name in text) or ("class %s" % name in text) or (name + ":" in text), name

@@ -1,0 +1,276 @@
+"""Every function of qel gives exactly the numbers the built qel-batch prints for the same
+curve and settings: the same doubles for times and periods, the same single-precision values
+for magnitudes and statistics."""
+
+import numpy as np
+import pytest
+
+import qel
+from conftest import DATA, batch_csv, batch_json
+
+
+def doubles(texts):
+    return np.array([float(t) for t in texts], dtype=np.float64)
+
+
+def assert_same_doubles(ours, texts):
+    ours = np.asarray(ours)
+    assert ours.dtype == np.float64
+    assert len(ours) == len(texts)
+    np.testing.assert_array_equal(ours, doubles(texts))
+
+
+def assert_same_floats(ours, texts):
+    """qel-batch prints a single-precision number with the fewest digits that read back to it;
+    the shortest digits of our value must be those (parsing them through a double could round
+    twice)."""
+    ours = np.asarray(ours)
+    assert ours.dtype == np.float32
+    assert len(ours) == len(texts)
+    shortest = [float(np.format_float_positional(x, unique=True)) for x in ours]
+    np.testing.assert_array_equal(np.array(shortest), doubles(texts))
+
+
+def curve(name):
+    return qel.read(DATA / name)
+
+
+@pytest.mark.parametrize(
+    "name", ["deltacep_visual.djm", "cmdra_e7024_tess.djm", "betapic_bring.djm"]
+)
+def test_read_gives_the_observations_of_the_file(name):
+    c = curve(name)
+    table = batch_csv("merge", DATA / name)
+    assert_same_doubles(c.time, table["time"])
+    assert_same_floats(c.mag, table["magnitude"])
+    info = batch_json("info", DATA / name)
+    assert len(c) == info["observations"]
+    assert c.origin == info["origin"]
+    assert c.header == info["header"]
+    assert c.err is None
+    assert c.report["data_lines"] == len(c) and c.report["unread_lines"] == 0
+
+
+def test_read_knows_the_time_system_of_the_header(tmp_path):
+    path = tmp_path / "timed.djm"
+    path.write_text("# TIME: HJD_UTC\n# TIME: BJD_TDB\n2458739.9 10.5\n2458740.1 10.7\n")
+    c = qel.read(path)
+    assert c.time_system == "BJD_TDB"
+    assert c.header == ["# TIME: HJD_UTC", "# TIME: BJD_TDB"]
+    assert curve("deltacep_visual.djm").time_system == "desconocido"
+
+
+def test_read_reports_lines_that_are_not_observations(tmp_path):
+    path = tmp_path / "damaged.djm"
+    path.write_bytes(b"2450000.1 10.5\r\nnot a line\r\n2450000.3 10.7\r\n")
+    c = qel.read(path)
+    assert c.report["data_lines"] == 3
+    assert (c.report["unread_lines"], c.report["first_unread_line"]) == (1, 2)
+    assert c.report["first_unread_text"] == "not a line"
+
+
+# (curve, method, param, from, to, points): every method, on a short and a long curve.
+SEARCHES = [
+    ("deltacep_visual.djm", "polygonal", None, 1.0, 10.0, 900),
+    ("deltacep_visual.djm", "pdm", "10", 0.2, 10.0, 2000),
+    ("deltacep_visual.djm", "pdm", "5,2", 4.0, 7.0, 1500),
+    ("vxhya_V.djm", "jurkevich", None, 0.1, 0.5, 800),
+    ("vxhya_V.djm", "bloomfield", None, 0.1, 0.5, 800),
+    ("vxhya_V.djm", "scargle", None, 0.1, 0.5, 800),
+    ("vxhya_V.djm", "hartley", None, 0.1, 0.5, 800),
+    ("vxhya_V.djm", "gls", None, 0.1, 0.5, 800),
+    ("vxhya_V.djm", "ls", None, 0.1, 0.5, 800),
+    ("betapic_brite_R.djm", "scargle", None, 0.015, 0.03, 3000),
+    ("rrlyrae_s82_1729301_g.djm", "pdm", "8,3", 0.3, 0.9, 5000),
+]
+
+
+@pytest.mark.parametrize("name,method,param,start,end,points", SEARCHES)
+def test_search_gives_the_periodogram_of_qel_batch(name, method, param, start, end, points):
+    c = curve(name)
+    number = qel.METHODS.index(method)
+    args = ["search", DATA / name, "--method", number, "--from", start, "--to", end]
+    args += ["--points", points] + (["--param", param] if param else [])
+    table = batch_csv(*args)
+    result = qel.search(c.time, c.mag, method, (start, end, points), param=param)
+    assert_same_doubles(result.period, table["period"])
+    assert_same_floats(result.statistic, table["statistic"])
+    assert result.title == batch_json(*args, "--best", 1)["method"]
+
+    # The same trial periods given one by one give the same values, on one thread or many.
+    again = qel.search(c.time, c.mag, number, result.period, param=param, threads=1)
+    np.testing.assert_array_equal(again.period, result.period)
+    np.testing.assert_array_equal(again.statistic, result.statistic)
+
+    best = batch_csv(*args, "--best", 5)
+    assert_same_doubles(result.best(5), best["period"])
+
+
+def test_errors_of_a_file_are_read_and_weight_the_generalised_periodogram(tmp_path):
+    # VX Hya with a third column of errors (seeded).
+    source = curve("vxhya_V.djm")
+    rng = np.random.default_rng(11)
+    errors = ["%.4f" % e for e in rng.uniform(0.002, 0.03, len(source))]
+    lines = ["%r %s %s\n" % (float(t), m, e) for t, m, e in zip(source.time, source.mag, errors)]
+    path = tmp_path / "vxhya_errors.djm"
+    path.write_text("".join(lines))
+    c = qel.read(path)
+    assert_same_floats(c.err, errors)
+    # A line without an error has none: 0.
+    partial = tmp_path / "partial.djm"
+    partial.write_text("2450000.1 10.5 0.012\n2450000.3 10.7\n")
+    assert_same_floats(qel.read(partial).err, ["0.012", "0"])
+
+    args = ["search", path, "--method", 6, "--from", 0.1, "--to", 0.5, "--points", 800]
+    table = batch_csv(*args)
+    weighted = qel.search(c.time, c.mag, "gls", (0.1, 0.5, 800), err=c.err)
+    assert_same_floats(weighted.statistic, table["statistic"])
+    unweighted = qel.search(c.time, c.mag, "gls", (0.1, 0.5, 800))
+    assert not np.array_equal(unweighted.statistic, weighted.statistic)
+
+
+def test_search_at_trial_periods_of_any_order_and_spacing():
+    c = curve("vxhya_V.djm")
+    grid = qel.search(c.time, c.mag, "scargle", (0.1, 0.5, 400))
+    rng = np.random.default_rng(7)
+    order = rng.permutation(len(grid.period))
+    shuffled = qel.search(c.time, c.mag, "scargle", grid.period[order])
+    np.testing.assert_array_equal(shuffled.period, grid.period[order])
+    np.testing.assert_array_equal(shuffled.statistic, grid.statistic[order])
+
+
+@pytest.mark.parametrize(
+    "name,method,param,grid,permutations,seed",
+    [
+        ("vxhya_V.djm", "scargle", None, (0.1, 0.5, 400), 20, 3),
+        ("rrlyrae_s82_3292721_g.djm", "pdm", "10", (0.2, 0.6, 500), 15, 1),
+    ],
+)
+def test_significance_gives_qel_batch_answer(name, method, param, grid, permutations, seed):
+    c = curve(name)
+    args = ["significance", DATA / name, "--method", qel.METHODS.index(method)]
+    args += ["--from", grid[0], "--to", grid[1], "--points", grid[2]]
+    args += ["--permutations", permutations, "--seed", seed] + (["--param", param] if param else [])
+    expected = batch_json(*args)
+    r = qel.significance(
+        c.time, c.mag, method, grid, permutations=permutations, seed=seed, param=param
+    )
+    assert r.period == expected["period"]
+    assert_same_floats(np.array([r.statistic], dtype=np.float32), [str(expected["statistic"])])
+    assert (r.fap, r.fap_error, r.permutations) == (
+        expected["fap"],
+        expected["fap_error"],
+        expected["permutations"],
+    )
+    assert r.title == expected["method"]
+    if method == "scargle":
+        assert (r.baluev, r.baluev_log10) == (expected["baluev"], expected["baluev_log10"])
+    else:
+        assert r.baluev is None and "baluev" not in expected
+
+
+@pytest.mark.parametrize(
+    "name,epoch,period",
+    [
+        ("deltacep_visual.djm", None, 5.366341),
+        ("deltacep_visual.djm", 2450000.5, 5.366341),
+        ("nsvs896797_V.djm", 2458403.5876, 0.3174),
+    ],
+)
+def test_fold_gives_qel_batch_phases(name, epoch, period):
+    c = curve(name)
+    args = ["fold", DATA / name, "--period", period] + ([] if epoch is None else ["--origin", epoch])
+    table = batch_csv(*args)
+    f = qel.fold(c.time, c.mag, epoch, period)
+    assert_same_doubles(f.phase, table["phase"])
+    assert_same_floats(f.mag, table["magnitude"])
+    # Each folded point is the observation it names.
+    np.testing.assert_array_equal(c.mag[f.index], f.mag)
+    assert f.epoch == (c.origin if epoch is None else epoch)
+
+
+@pytest.mark.parametrize(
+    "name,start,end,algorithm,noise",
+    [
+        ("cmdra_e7024_tess.djm", 2458739.90, 2458739.96, "kvw", None),
+        ("cmdra_e7024_tess.djm", 2458739.90, 2458739.96, "deeg", None),
+        ("cmdra_e7024_tess.djm", 2458739.90, 2458739.96, "deeg", 0.002),
+        ("cmdra_e7023_tess.djm", 2458738.60, 2458738.72, "kvw", None),
+        ("nsvs896797_V.djm", 2458403.55, 2458403.62, "deeg", None),
+    ],
+)
+def test_minimum_gives_qel_batch_time(name, start, end, algorithm, noise):
+    c = curve(name)
+    args = ["minimum", DATA / name, "--from", start, "--to", end]
+    args += ["--algorithm", ["kvw", "deeg"].index(algorithm)]
+    args += [] if noise is None else ["--noise", noise]
+    expected = batch_json(*args)
+    m = qel.minimum(c.time, c.mag, start, end, algorithm=algorithm, noise=noise)
+    assert m.time == expected["time"]
+    assert_same_floats(
+        np.array([m.error, m.magnitude], dtype=np.float32),
+        [str(expected["error"]), str(expected["magnitude"])],
+    )
+
+
+@pytest.mark.parametrize("algorithm", [0, 1])
+def test_minima_and_their_oc_give_qel_batch_tables(tmp_path, algorithm):
+    name = "nsvs896797_V.djm"
+    c = curve(name)
+    profile = tmp_path / "QEL.INI"
+    profile.write_text("[General]\nMinAlgoritmo=%d\n" % algorithm)
+    table = batch_csv("minima", DATA / name, "--threshold", 10.63, "--min-points", 4,
+                      profile=profile)
+    found = qel.minima(c.time, c.mag, 10.63, min_points=4, algorithm=algorithm)
+    # Deeg refuses the error of two runs sampled too unevenly: listed, and the others timed.
+    assert len(found.time) + len(found.failures) == 8 and len(found.time) >= 6
+    assert_same_doubles(found.time, table["time"])
+    assert_same_floats(found.error, table["error"])
+
+    # The O-C of those minima, read back from the minima file qel-batch writes.
+    minima_file = tmp_path / "found.min"
+    minima_file.write_text(
+        "".join("%s %s\r\n" % (t, e) for t, e in zip(table["time"], table["error"]))
+    )
+    for kind in ["primary", "both"]:
+        expected = batch_csv("oc", minima_file, "--epoch", 2458403.5876, "--period", 0.3174,
+                             "--kind", kind)
+        diagram = qel.oc(found, 2458403.5876, 0.3174, kind=kind)
+        assert_same_doubles(diagram.time, expected["time"])
+        assert_same_doubles(diagram.oc, expected["oc"])
+
+
+def test_oc_of_a_long_list_of_minima_gives_qel_batch_table():
+    name = DATA / "nsvs254037_minima.txt"
+    lines = [l.split() for l in name.read_text().splitlines() if l.strip() and l[0] != "#"]
+    times = [float(fields[0]) for fields in lines]
+    expected = batch_csv("oc", name, "--epoch", 2457143.7619, "--period", 0.31297,
+                         "--kind", "both")
+    diagram = qel.oc(times, 2457143.7619, 0.31297, kind="both")
+    assert_same_doubles(diagram.time, expected["time"])
+    assert_same_doubles(diagram.oc, expected["oc"])
+    assert diagram.primary.dtype == bool and diagram.primary.any() and not diagram.primary.all()
+
+
+@pytest.mark.parametrize(
+    "to,where",
+    [
+        ("bjd", {"geocentric": True}),
+        ("hjd", {"geocentric": True}),
+        ("bjd", {"site": (-3.7038, 40.4168, 667.0)}),
+    ],
+)
+def test_barycentric_gives_qel_batch_dates(to, where):
+    name = DATA / "deltacep_visual.djm"
+    c = qel.read(name)
+    ra, dec = 337.5, 58.25
+    place = ["--geocentric"] if "geocentric" in where else ["--site", ",".join(map(str, where["site"]))]
+    table = batch_csv("barycentric", name, "--ra", ra, "--dec", dec, "--to", to, *place)
+    converted = qel.barycentric(c.time, ra, dec, to=to, **where)
+    assert_same_doubles(converted, table["time"])
+    # The correction in seconds is the date's difference, at full precision.
+    seconds = qel.barycentric(c.time, ra, dec, to=to, seconds=True, **where)
+    np.testing.assert_allclose(seconds / 86400.0, converted - c.time, atol=1e-9)
+    # Sexagesimal texts are the same star.
+    again = qel.barycentric(c.time, "22:30:00", "+58:15", to=to, **where)
+    np.testing.assert_array_equal(again, converted)
