@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/ephemeris_fit.h"
 #include "analysis/minima_file.h"
 #include "analysis/minima_search.h"
 #include "analysis/nights.h"
@@ -297,6 +298,57 @@ int RunOc(const Args& args, Context& context) {
     return 0;
 }
 
+int RunEphemeris(const Args& args, Context& context) {
+    Options options(args, {"epoch", "period", "kind", "format", "ra", "dec", "site"},
+                    {"quadratic", "geocentric"});
+    int format = 0;
+    double epoch = 0.0;
+    double period = 0.0;
+    const bool numbers =
+        options.ReadRequired("epoch", epoch) && options.ReadRequired("period", period);
+    int status = 0;
+    const std::optional<std::string> file = OneFile("ephemeris", options, numbers, status);
+    if (!file)
+        return status;
+    int kind = static_cast<int>(EclipseChoice::Both);
+    if (!options.ReadChoice("kind", {"primary", "secondary", "both"}, kind) ||
+        !options.ReadChoice("format", {"text", "csv", "json"}, format))
+        return UsageError(options.Error());
+    Conversion conversion;
+    if (!ReadConversion(options, conversion, status))
+        return status;
+    std::vector<MinimumRecord> minima;
+    if (!LoadTimings(*file, true, conversion, context, minima))
+        return 1;
+    EphemerisFitOptions fitOptions;
+    fitOptions.quadratic = options.Flag("quadratic");
+    fitOptions.kind = static_cast<EclipseChoice>(kind);
+    const EphemerisFit fit = FitEphemeris(minima, epoch, period, fitOptions);
+    if (!fit.Ok()) {
+        context.ui.Stop(EphemerisFitFailureMessage(fit.failure));
+        return 1;
+    }
+    if (const std::string warnings = EphemerisFitWarnings(fit); !warnings.empty())
+        std::fprintf(stderr, "qel-batch: %s\n", warnings.c_str());
+    if (fit.unweighted)
+        std::fprintf(stderr,
+                     "qel-batch: no time has an error: all weigh alike, and the errors "
+                     "come from the scatter of the residuals\n");
+    std::vector<std::string> columns = {"epoch", "epoch_error", "period", "period_error"};
+    std::vector<std::string> values = {Number(fit.epoch), Number(fit.epochError),
+                                       Number(fit.period), Number(fit.periodError)};
+    if (fitOptions.quadratic) {
+        columns.insert(columns.end(), {"dpde", "dpde_error"});
+        values.insert(values.end(), {Number(fit.dpde), Number(fit.dpdeError)});
+    }
+    columns.push_back("chi2_dof");
+    values.push_back(Number(fit.chi2Dof));
+    Table table(static_cast<TableFormat>(format), columns, "");
+    table.Row(values);
+    table.End();
+    return 0;
+}
+
 }  // namespace
 
 std::vector<Command> MinimumCommands() {
@@ -320,6 +372,14 @@ std::vector<Command> MinimumCommands() {
          "      E0 + E*P (default primary); prints \"time O-C\"; a list of two time systems is\n"
          "      refused unless the star and the site are given to convert it",
          RunOc},
+        {"ephemeris",
+         "  ephemeris MINFILE --epoch E0 --period P [--quadratic] [--kind primary|secondary|both]\n"
+         "     [--format F] [--ra DEG --dec DEG (--site LON,LAT,HEIGHT | --geocentric)]\n"
+         "      weighted least-squares ephemeris of the timings (default both kinds, secondaries\n"
+         "      at E + 1/2), their cycles counted from E0 and P: prints \"epoch epoch_error\n"
+         "      period period_error [dpde dpde_error] chi2_dof\"; --quadratic adds dP/dE;\n"
+         "      timings near a quarter cycle from the count are warned of on standard error",
+         RunEphemeris},
     };
 }
 

@@ -166,6 +166,60 @@ const char* OcFailureMessage(OcFailure failure) {
     return "";
 }
 
+const char* EphemerisFitFailureMessage(EphemerisFitFailure failure) {
+    switch (failure) {
+        case EphemerisFitFailure::None:
+            return "";
+        case EphemerisFitFailure::ZeroPeriod:
+            return kZeroPeriodMessage;
+        case EphemerisFitFailure::CycleRange:
+            return kCycleRangeMessage;
+        case EphemerisFitFailure::TooFew:
+            return "No hay más tiempos de la clase elegida que parámetros de las efemérides.";
+        case EphemerisFitFailure::MissingError:
+            return "Unos tiempos tienen error y otros no: no se pueden pesar en el ajuste.";
+        case EphemerisFitFailure::Singular:
+            return "Los ciclos de los tiempos no determinan las efemérides (matriz singular).";
+    }
+    return "";
+}
+
+std::string EphemerisFitWarnings(const EphemerisFit& fit) {
+    std::string text;
+    if (fit.ambiguous > 0) {
+        text += Format(
+            "%d tiempos a menos de %.2f ciclos de un cuarto de ciclo: la cuenta de "
+            "ciclos es ambigua (",
+            fit.ambiguous, kAmbiguousMargin);
+        int listed = 0;
+        for (const FittedTiming& t : fit.timings)
+            if (t.ambiguous && listed++ < 5)
+                text += Format("%s%f", listed > 1 ? ", " : "", t.time);
+        text += fit.ambiguous > 5 ? ", ...)." : ").";
+    }
+    if (fit.recounted > 0)
+        text += std::string(text.empty() ? "" : "\n") +
+                Format(
+                    "%d tiempos caen en otro ciclo con las efemérides ajustadas: las iniciales "
+                    "están demasiado lejos para contar los ciclos.",
+                    fit.recounted);
+    return text;
+}
+
+std::string EphemerisFitReport(const EphemerisFit& fit, bool quadratic) {
+    std::string text = Format("Epoca: %.6f \u00b1 %.6f\nPeriodo: %.9f \u00b1 %.9f\n", fit.epoch,
+                              fit.epochError, fit.period, fit.periodError);
+    if (quadratic)
+        text += Format("dP/dE: %.6e \u00b1 %.6e\n", fit.dpde, fit.dpdeError);
+    text += Format("chi2/gl: %.3f (%d tiempos, %d grados de libertad)", fit.chi2Dof,
+                   static_cast<int>(fit.timings.size()), fit.dof);
+    if (fit.unweighted)
+        text += "\nLos tiempos no tienen error: pesan igual y los errores salen de la dispersión.";
+    if (const std::string warnings = EphemerisFitWarnings(fit); !warnings.empty())
+        text += "\n" + warnings;
+    return text;
+}
+
 const char* PhasePeriodMessage(PhasePeriodFailure failure) {
     switch (failure) {
         case PhasePeriodFailure::None:

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/ephemeris_fit.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum_record.h"
 #include "analysis/period_statistic.h"
@@ -102,6 +103,13 @@ std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts
 const char* MinimumFailureMessage(MinimumFailure failure);
 // Why an O-C diagram cannot be made; empty when it can.
 const char* OcFailureMessage(OcFailure failure);
+// Why an ephemeris cannot be fitted; empty when it can.
+const char* EphemerisFitFailureMessage(EphemerisFitFailure failure);
+// The warnings of a fit: timings near the middle between two counts (listing the first few),
+// timings the fitted ephemeris numbers otherwise than the starting one; empty for none.
+std::string EphemerisFitWarnings(const EphemerisFit& fit);
+// The result as the window shows it: every parameter with its error, chi2/dof, the warnings.
+std::string EphemerisFitReport(const EphemerisFit& fit, bool quadratic);
 // Why a period cannot fold a series; empty when it can.
 const char* PhasePeriodMessage(PhasePeriodFailure failure);
 // Why a period search cannot run; empty when it can.

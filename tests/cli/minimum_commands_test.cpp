@@ -297,5 +297,50 @@ TEST(MinimaCommand, TheFileNamesTheTimeSystemOfTheCurve) {
     EXPECT_NE(json.out.find("\"time_system\": \"BJD_TDB\""), std::string::npos) << json.out;
 }
 
+TEST(EphemerisCommand, FitsTheLongListInEveryFormat) {
+    const test::TempDir dir;
+    const test::LongMinimaList list = test::XTriLikeMinima();
+    test::WriteFile(dir.File("xtri.min"), list.File("# TIME: HJD_UTC\n"));
+    const std::string base = "ephemeris " + test::ShellQuoted(dir.File("xtri.min")) +
+                             " --epoch 2442502.735 --period 0.97153";
+    const test::ProgramRun text = test::RunProgram(QEL_BATCH, base, dir);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::vector<double>> rows = Rows(text.out);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 5u);
+    EXPECT_LT(std::fabs(rows[0][2] - list.period), 2.0 * rows[0][3]);  // within its error
+    EXPECT_LT(std::fabs(rows[0][0] - list.epoch), 3.0 * rows[0][1]);
+    EXPECT_TRUE(test::Near(rows[0][4], 1.0, 0.5));
+
+    const test::ProgramRun csv = test::RunProgram(QEL_BATCH, base + " --format csv", dir);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "epoch,epoch_error,period,period_error,chi2_dof");
+    const test::ProgramRun json =
+        test::RunProgram(QEL_BATCH, base + " --quadratic --kind primary --format json", dir);
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const char* key : {"\"epoch\"", "\"epoch_error\"", "\"period\"", "\"period_error\"",
+                            "\"dpde\"", "\"dpde_error\"", "\"chi2_dof\""})
+        EXPECT_NE(json.out.find(key), std::string::npos) << key << json.out;
+
+    // A start too far off: the count warned of, on standard error only.
+    const test::ProgramRun off =
+        test::RunProgram(QEL_BATCH,
+                         "ephemeris " + test::ShellQuoted(dir.File("xtri.min")) +
+                             " --epoch 2442502.735 --period 0.9711",
+                         dir);
+    EXPECT_EQ(off.status, 0);
+    EXPECT_NE(off.err.find("la cuenta de ciclos es ambigua"), std::string::npos) << off.err;
+    EXPECT_EQ(Rows(off.out).size(), 1u);
+    // Errors that are no errors weigh nothing: refused, naming the line.
+    const test::ProgramRun cycles = test::RunProgram(
+        QEL_BATCH,
+        "ephemeris " + Data("nsvs254037_minima.txt") + " --epoch 2457143.7619 --period 0.31297",
+        dir);
+    EXPECT_EQ(cycles.status, 1);
+    EXPECT_EQ(cycles.out, "");
+    EXPECT_NE(cycles.err.find("línea 13"), std::string::npos) << cycles.err;
+}
+
 }  // namespace
 }  // namespace qel
