@@ -148,7 +148,7 @@ TEST_F(SearchProgressTest, DialogProtocolDisablesTheMainWindowAndCancelOnlySetsT
 
     QPushButton* cancel = Child<QPushButton>(dialog, "2");
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancelar"));
     EXPECT_TRUE(cancel->isEnabled());
     cancel->click();
     EXPECT_TRUE(dialog.isVisible());

@@ -250,6 +250,36 @@ TEST_F(PeriodViewTest, CancelFromTheProgressDialogLeavesAFlatTailAndAUsableProgr
     EXPECT_TRUE(Frame().QueryCommand(cmd::kPeriodSearch).enabled);
 }
 
+// The search disables the main window, which takes the keyboard from the periodogram; when
+// it ends, finished or cancelled, the periodogram has it again and stays the active window,
+// whatever other star's window is open.
+TEST_F(PeriodViewTest, SearchingAgainKeepsThePeriodogramActiveAfterItsEndAndAfterCancel) {
+    Start();
+    OpenCurve(Data("other.djm", "1 10\n1.3 11\n2.1 10.5\n2.9 10.2\n3.6 11.1\n"));
+    ASSERT_NE(OpenCurve(LongCurve()), nullptr);
+    CPerdView* v = Search();
+    ASSERT_NE(v, nullptr);
+    ui.progressDelay = std::chrono::milliseconds(0);
+    for (bool cancel : {false, true}) {
+        Frame().activateWindow();
+        v->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), v);
+        QWidget* focusInSearch = nullptr;
+        ui.progressSteps.push_back([&, cancel](QDialog& d) {
+            focusInSearch = QApplication::focusWidget();
+            if (cancel)
+                d.findChild<QPushButton*>(QStringLiteral("2"))->click();
+            return true;
+        });
+        EXPECT_EQ(Search(), v) << cancel;
+        ui.progressSteps.clear();
+        EXPECT_NE(focusInSearch, v) << cancel;  // the Cancel button had it meanwhile
+        EXPECT_EQ(QApplication::focusWidget(), v) << cancel;
+        EXPECT_EQ(Frame().ActiveView(), v) << cancel;
+    }
+}
+
 TEST_F(PeriodViewTest, ClosingTheProgramDuringASearchStopsItFirst) {
     Start();
     ASSERT_NE(OpenCurve(LongCurve()), nullptr);

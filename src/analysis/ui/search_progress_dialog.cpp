@@ -2,7 +2,9 @@
 #include "analysis/ui/search_progress_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -19,7 +21,7 @@ SearchProgressDialog::SearchProgressDialog(QWidget* mainWindow, QWidget* owner)
       owner_(owner),
       text_(new QLabel(QStringLiteral("Buscando periodos"), this)),
       bar_(new ProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      cancel_(new QPushButton(QStringLiteral("Cancelar"), this)) {
     setWindowTitle(QStringLiteral("Exploración de Periodos"));
     setModal(false);
     text_->setObjectName(QStringLiteral("1046"));
@@ -47,6 +49,10 @@ SearchProgressDialog::~SearchProgressDialog() {
 void SearchProgressDialog::Begin(const std::string& caption, const std::string& text, int steps) {
     begun_ = true;
     cancelled_ = false;
+    // Disabling the main window takes the focus from its active document window; without it
+    // the document area, activated again, would bring another window to the front.
+    if (!focus_)
+        focus_ = QApplication::focusWidget() ? QApplication::focusWidget() : owner_.data();
     if (mainWindow_)
         mainWindow_->setEnabled(false);
     // Disabling a window disables its dialogs too; this one must take the Cancel.
@@ -81,6 +87,11 @@ void SearchProgressDialog::End() {
         mainWindow_->setEnabled(true);
     begun_ = false;
     hide();
+    // The window that had the keyboard gets it back, and with it its place at the front.
+    if (QWidget* focus = std::exchange(focus_, nullptr); focus && focus->isVisible()) {
+        focus->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SearchProgressDialog::RequestCancel() {

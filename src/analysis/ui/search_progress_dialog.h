@@ -47,6 +47,7 @@ class SearchProgressDialog : public QDialog, public SearchProgress {
 
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> owner_;
+    QPointer<QWidget> focus_;  // what had the keyboard before the main window was disabled
     QLabel* text_;
     ProgressBar* bar_;
     QPushButton* cancel_;
