@@ -53,10 +53,13 @@ std::string FormatWindowPlacement(const WindowPlacement& p) {
 // StartupPicture
 
 StartupPicture::StartupPicture(QWidget* owner)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint),
-      picture_(res::StartupPicture()),
-      timer_(new QTimer(this)) {
+    : QWidget(owner), picture_(res::StartupPicture()), timer_(new QTimer(this)) {
+    // A frameless child of the main window, above the rest of it: a window of its own would be
+    // stacked by the desktop, which maps the main window after it and puts it on top, and it
+    // would take the activation and the keyboard with it.
     setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Acerca de QEL"));
     setFixedSize(picture_.size());
     CentreOnOwner();
     timer_->setSingleShot(true);
@@ -70,28 +73,13 @@ StartupPicture::~StartupPicture() {
 }
 
 void StartupPicture::CentreOnOwner() {
-    const QWidget* owner = parentWidget();
-    if (owner && owner->isVisible() && !owner->isMinimized()) {
-        move(owner->geometry().center() - rect().center());
-        return;
-    }
-    const QScreen* screen =
-        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->geometry().center() - rect().center());
+    if (const QWidget* owner = parentWidget())
+        move(owner->rect().center() - rect().center());
 }
 
 void StartupPicture::ShowOverOwner() {
     if (finished_)
         return;
-    // A window the desktop keeps above its owner: without the owner's native window the
-    // picture would be an independent window that the main window, mapped later, covers.
-    if (QWidget* owner = parentWidget()) {
-        owner->winId();
-        winId();
-        if (windowHandle() && owner->windowHandle())
-            windowHandle()->setTransientParent(owner->windowHandle());
-    }
     CentreOnOwner();
     show();
     raise();
@@ -110,25 +98,27 @@ void StartupPicture::paintEvent(QPaintEvent*) {
     painter.drawText(140 - width / 2, 82 + metrics.ascent(), version);
 }
 
-bool StartupPicture::eventFilter(QObject*, QEvent* event) {
+bool StartupPicture::eventFilter(QObject* watched, QEvent* event) {
     if (finished_)
         return false;
     switch (event->type()) {
         case QEvent::ShortcutOverride:
-            // Claimed, so an accelerator does not run before the key press is taken below.
-            event->accept();
-            return true;
         case QEvent::KeyPress:
+            // The key goes on to do its work (an accelerator, a menu's Alt key): the picture
+            // only stood in front.
             Dismiss();
-            return true;
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress: {
             const auto button = static_cast<QMouseEvent*>(event)->button();
             if (button == Qt::LeftButton || button == Qt::RightButton ||
                 button == Qt::MiddleButton) {
+                // A click on the picture only closes it; one elsewhere (a menu, a button)
+                // also does what it was aimed at.
+                const bool onPicture = watched == this;
                 Dismiss();
-                return true;
+                return onPicture;
             }
             return false;
         }
@@ -428,13 +418,13 @@ void CMainFrame::showEvent(QShowEvent* event) {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     MdiFrame::resizeEvent(event);
     // The desktop may place or maximise the main window after it first shows.
-    if (picture_ && picture_->isVisible())
+    if (picture_ && !picture_->IsFinished())
         picture_->CentreOnOwner();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event) {
     MdiFrame::moveEvent(event);
-    if (picture_ && picture_->isVisible())
+    if (picture_ && !picture_->IsFinished())
         picture_->CentreOnOwner();
 }
 

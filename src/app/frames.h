@@ -33,7 +33,8 @@ std::optional<WindowPlacement> ParseWindowPlacement(const std::string& text);
 std::string FormatWindowPlacement(const WindowPlacement& placement);
 
 // The picture shown at start-up and by "&Acerca de QEL...". It closes after 15 seconds or at
-// the first key or mouse press anywhere in the program, which it takes for itself.
+// the first key or mouse press anywhere in the program, which still reaches its target (a
+// click on the picture itself only closes it).
 class StartupPicture : public QWidget {
     Q_OBJECT
 

@@ -478,30 +478,28 @@ TEST_F(FrameTest, DialogsArePaintedLightGreyWithBlackText) {
     EXPECT_NE(Frame().palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
-TEST_F(FrameTest, TheStartupPictureTakesTheFirstClickForItself) {
+TEST_F(FrameTest, TheStartupPictureClosesAtTheFirstClickWhichStillReachesItsTarget) {
     Start();
     Frame().ShowStartupPicture();
     QPointer<StartupPicture> picture = Frame().Picture();
     ASSERT_TRUE(picture);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_EQ(picture->size(), QSize(280, 180));
-    // A click on "&Abrir..." closes the picture and opens nothing.
+    // A click on "&Abrir..." closes the picture and opens the file dialog as well.
     QWidget* open = Frame().ToolBar()->widgetForAction(Frame().Action(cmd::kFileOpen));
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(!picture || !picture->isVisible());
-    EXPECT_TRUE(ui.fileRequests.empty());
-    // The next click does its work.
-    QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(ui.fileRequests.size(), 1u);
 
-    // A key press, accelerators included, is taken too; "&Acerca de QEL..." shows it again.
+    // A key press closes it too, and an accelerator still runs; "&Acerca de QEL..." shows it
+    // again.
     Frame().RouteCommand(cmd::kAppAbout);
     ASSERT_TRUE(Frame().Picture());
     QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests.size(), 2u);
     EXPECT_TRUE(!Frame().Picture() || !Frame().Picture()->isVisible());
 }
 
@@ -511,20 +509,17 @@ TEST_F(FrameTest, TheStartupPictureStandsAboveTheMainWindowCentredOnIt) {
     QPointer<StartupPicture> picture = Frame().Picture();
     ASSERT_TRUE(picture);
     EXPECT_TRUE(picture->isVisible());
-    // Owned by the main window and kept above it by the desktop, without covering other
-    // programs.
+    // A part of the main window above all its other parts, never a window the desktop could
+    // stack under it, and one that takes no keyboard focus.
     EXPECT_EQ(picture->parentWidget(), &Frame());
-    EXPECT_TRUE(picture->isWindow());
-    EXPECT_EQ(picture->windowType(), Qt::SplashScreen);
-    EXPECT_TRUE(picture->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_FALSE(picture->windowFlags() & Qt::WindowStaysOnTopHint);
-    ASSERT_NE(picture->windowHandle(), nullptr);
-    EXPECT_EQ(picture->windowHandle()->transientParent(), Frame().windowHandle());
-    EXPECT_EQ(picture->geometry().center(), Frame().geometry().center());
-    // The main window moved by the desktop takes the picture with it.
-    Frame().move(Frame().pos() + QPoint(30, 20));
+    EXPECT_FALSE(picture->isWindow());
+    EXPECT_EQ(Frame().childAt(Frame().rect().center()), picture);
+    EXPECT_EQ(picture->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(picture->geometry().center(), Frame().rect().center());
+    // Centred again when the desktop resizes the main window.
+    Frame().resize(Frame().size() + QSize(60, 40));
     QApplication::processEvents();
-    EXPECT_EQ(picture->geometry().center(), Frame().geometry().center());
+    EXPECT_EQ(picture->geometry().center(), Frame().rect().center());
     // The visible click, on the picture itself, closes it and does nothing else.
     QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(140, 90));
     QApplication::processEvents();
