@@ -16,6 +16,7 @@ packages=(
     libeigen3-dev
     poppler-utils librsvg2-bin
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+    python3-dask python3-distributed
 )
 # The Slurm recipe's test starts a one-node cluster; it skips where these cannot be installed.
 optional=(slurm-wlm munge)
