@@ -14,6 +14,7 @@ packages=(
     liberfa-dev
     libcfitsio-dev
     libeigen3-dev
+    libfftw3-dev
     poppler-utils librsvg2-bin
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
     python3-dask python3-distributed

@@ -224,6 +224,8 @@ LombScargleResult LombScargleUniform(LombScargleForm form, const LombScargleData
         result.failure = LombScargleFailure::BadGrid;
         return result;
     }
+    if (options.tolerance > 0.0 && grid.count > 1)
+        return FastUniform(form, data, grid, options);
     try {
         std::vector<double> frequencies(static_cast<size_t>(grid.count));
         for (int k = 0; k < grid.count; ++k)

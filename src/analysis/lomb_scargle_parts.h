@@ -55,4 +55,9 @@ bool ParallelBlocks(std::size_t count, std::size_t block, int threads,
                     const LombScargleProgress& progress,
                     const std::function<void(std::size_t, std::size_t)>& work);
 
+// The powers on a grid of at least two frequencies through the non-uniform FFT, for a tolerance
+// above 0.
+LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
+                              const FrequencyGrid& grid, const LombScargleOptions& options);
+
 }  // namespace qel::lomb

@@ -2,8 +2,10 @@
 // independent implementation, weights, refusals, and the search's methods 6 and 7.
 #include "analysis/lomb_scargle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,95 @@ TEST(LombScargleTest, SearchMethodsAreThePowerAtTheTrialFrequency) {
         for (size_t k = 0; k < f.size(); ++k)
             EXPECT_EQ(r.points[k].y, static_cast<float>(exact.power[k]))
                 << c.method << " errors " << static_cast<int>(c.errors) << " trial " << k;
+    }
+}
+
+// Samplings that a fast method gets wrong first: nights of closely clustered times, a span of
+// ten thousand days sampled sparsely, a handful of points, weights that differ by a hundred
+// times, and grids from frequency 0 where the fit is singular.
+struct Sampling {
+    const char* name;
+    std::vector<double> t, y, e;
+};
+
+std::vector<Sampling> AwkwardSamplings() {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<Sampling> out;
+    Sampling clustered{"clustered", {}, {}, {}};
+    for (int night = 0; night < 6; ++night)
+        for (int i = 0; i < 50; ++i) {
+            const double t = 2459000.3 + night * 3.0 + std::floor(night / 2.0) * 40.0 + i * 0.002 +
+                             0.0005 * uniform(random);
+            clustered.t.push_back(t);
+            clustered.y.push_back(11.0 + 0.4 * std::sin(6.283185307179586 * t / 0.31) +
+                                  0.05 * noise(random));
+        }
+    out.push_back(clustered);
+    Sampling span{"ten thousand days", {}, {}, {}};
+    for (int i = 0; i < 400; ++i) {
+        const double t = 2440000.0 + 1e4 * uniform(random);
+        span.t.push_back(t);
+        span.y.push_back(8.0 + std::cos(6.283185307179586 * t / 87.3) + 0.3 * noise(random));
+        span.e.push_back(0.01 + 0.99 * uniform(random));
+    }
+    out.push_back(span);
+    for (const int few : {2, 3, 5}) {
+        Sampling s{"a few points", {}, {}, {}};
+        for (int i = 0; i < few; ++i) {
+            s.t.push_back(2451000.0 + 13.7 * uniform(random));
+            s.y.push_back(noise(random));
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(LombScargleTest, FastPathWithinItsToleranceOfTheExactSumsOnEveryFrequency) {
+    for (const Sampling& s : AwkwardSamplings()) {
+        double span = 0.0;
+        for (const double t : s.t)
+            span = std::max(span, std::fabs(t - s.t.front()));
+        // Five times the frequency resolution, up to about 4 cycles per day, from 0.
+        const double step = 0.2 / std::max(span, 1.0);
+        const int count = std::clamp(static_cast<int>(4.0 / step), 200, 200000);
+        for (const FrequencyGrid grid :
+             {FrequencyGrid{0.0, step, count}, FrequencyGrid{1.5, step / 3.0, 1001}}) {
+            for (const LombScargleForm form :
+                 {LombScargleForm::Classical, LombScargleForm::Generalised}) {
+                const LombScargleData data{s.t, s.y, s.e};
+                LombScargleOptions exactOptions;
+                exactOptions.tolerance = 0.0;
+                const LombScargleResult exact = LombScargleUniform(form, data, grid, exactOptions);
+                ASSERT_EQ(exact.failure, LombScargleFailure::None) << s.name;
+                EXPECT_EQ(exact.exactFallbacks, 0u);
+                for (const double tolerance : {1e-9, 1e-6, 1e-10}) {
+                    for (const int threads : {1, 3}) {
+                        LombScargleOptions options;
+                        options.tolerance = tolerance;
+                        options.threads = threads;
+                        const LombScargleResult fast =
+                            LombScargleUniform(form, data, grid, options);
+                        ASSERT_EQ(fast.failure, LombScargleFailure::None) << s.name;
+                        ASSERT_EQ(fast.power.size(), exact.power.size());
+                        double worst = 0.0;
+                        for (size_t k = 0; k < fast.power.size(); ++k)
+                            worst = std::max(worst, std::fabs(fast.power[k] - exact.power[k]));
+                        EXPECT_LE(worst, tolerance)
+                            << s.name << " n " << s.t.size() << " form " << static_cast<int>(form)
+                            << " first " << grid.first << " threads " << threads;
+                        // The fast path is what computed them, not the exact fallback (which
+                        // takes the lowest frequencies of the clustered nights, where the fit
+                        // of a floating mean is poorly conditioned).
+                        if (s.t.size() > 100 && tolerance >= 1e-9) {
+                            EXPECT_LT(fast.exactFallbacks, exact.power.size() / 20 + 2)
+                                << s.name << " tolerance " << tolerance;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,277 @@
+// The Lomb-Scargle powers on a uniform frequency grid through the non-uniform FFT: the sums of
+// every frequency from three transforms (the weighted values, the weights, and the weights at
+// twice the frequency), each frequency's power checked against a bound of its error and summed
+// exactly where the bound is above the tolerance.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis/lomb_scargle.h"
+#include "analysis/lomb_scargle_parts.h"
+#include "analysis/nufft.h"
+#include "analysis/sin_cos.h"
+#include "series/parallel_sort.h"
+
+namespace qel::lomb {
+namespace {
+
+// Points prepared and spread at a time by one thread: small enough to stay in the cache, and
+// the unit in which a stop is heard while spreading.
+constexpr std::size_t kChunk = 4096;
+
+// The error bound the transforms are asked for, against the tolerance of the power: a power
+// near 1 moves by a few times the error of its sums (see PowerBound), more where the sine or
+// the cosine is poorly sampled.
+constexpr double kTransformShare = 1.0 / 10.0;
+
+constexpr double kSecondOrder = 1.25;
+
+double Fraction(double cycles) {
+    return cycles - std::nearbyint(cycles);
+}
+
+// A first-order bound of the power's error when each sum of weighted values may be off by
+// valueError and each sum of weights by weightError, with a margin for the terms of higher
+// order (they are of the order of the errors squared, far below it while the determinant is
+// far above its error); infinity where the fit is (nearly) singular.
+double PowerBound(LombScargleForm form, const Sums& s, const Prepared& p, double valueError,
+                  double weightError) {
+    double cc = s.cc, ss = s.ss, cs = s.cs, yc = s.yc, ys = s.ys, yy = p.YY;
+    double eyc = valueError, ecc = 0.5 * weightError, ess = ecc, ecs = ecc;
+    if (form == LombScargleForm::Generalised) {
+        cc -= s.c * s.c;
+        ss -= s.s * s.s;
+        cs -= s.c * s.s;
+        yc -= p.Y * s.c;
+        ys -= p.Y * s.s;
+        yy -= p.Y * p.Y;
+        const double e2 = weightError * weightError;
+        eyc += std::fabs(p.Y) * weightError;
+        ecc += 2.0 * std::fabs(s.c) * weightError + e2;
+        ess += 2.0 * std::fabs(s.s) * weightError + e2;
+        ecs += (std::fabs(s.c) + std::fabs(s.s)) * weightError + e2;
+    }
+    const double trace = cc + ss;
+    const double d = cc * ss - cs * cs;
+    // The first order holds only while the determinant is far above its own error.
+    const double dError = ss * ecc + cc * ess + 2.0 * std::fabs(cs) * ecs + ecc * ess + ecs * ecs;
+    if (!(trace > 0.0) || !(yy > 0.0) || !(d > kDegenerate * trace * trace) || !(d > 64.0 * dError))
+        return std::numeric_limits<double>::infinity();
+    const double scale = 1.0 / (yy * d);
+    const double power = (ss * yc * yc + cc * ys * ys - 2.0 * cs * yc * ys) * scale;
+    const double dyc = 2.0 * (ss * yc - cs * ys) * scale;
+    const double dys = 2.0 * (cc * ys - cs * yc) * scale;
+    const double dcc = (ys * ys - power * yy * ss) * scale;
+    const double dss = (yc * yc - power * yy * cc) * scale;
+    const double dcs = 2.0 * (power * yy * cs - yc * ys) * scale;
+    const double bound =
+        kSecondOrder * (std::fabs(dyc) * eyc + std::fabs(dys) * eyc + std::fabs(dcc) * ecc +
+                        std::fabs(dss) * ess + std::fabs(dcs) * ecs);
+    return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
+}
+
+int Threads(const LombScargleOptions& options) {
+    return options.threads > 0 ? options.threads : UsableThreads();
+}
+
+// Runs job(index) for index in [0, count) on up to `threads` threads.
+template <class Job>
+void RunOn(int threads, int count, const Job& job) {
+    threads = std::clamp(threads, 1, std::max(count, 1));
+    std::atomic<int> next{0};
+    const auto run = [&] {
+        for (int i = next++; i < count; i = next++)
+            job(i);
+    };
+    std::vector<std::jthread> pool;
+    for (int k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+}
+
+}  // namespace
+
+LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
+                              const FrequencyGrid& grid, const LombScargleOptions& options) {
+    LombScargleResult result;
+    try {
+        Prepared p;
+        result.failure = Prepare(data, p);
+        if (result.failure != LombScargleFailure::None)
+            return result;
+        const std::size_t n = p.t.size();
+        const int count = grid.count;
+        const nufft::Plan plan(count, options.tolerance * kTransformShare);
+        const int half = count / 2;
+        // Frequency k is centre + (k - half) * step.
+        const double centre = grid.first + static_cast<double>(half) * grid.step;
+        const bool generalised = form == LombScargleForm::Generalised;
+        const int transforms = generalised ? 3 : 2;
+
+        // Spreading on private grids pays where the points outnumber the grid's cells; each
+        // thread's grids stay within a quarter of a GiB or the series' own memory.
+        const int threads = Threads(options);
+        const std::size_t gridBytes = plan.GridBytes() * static_cast<std::size_t>(transforms);
+        const std::size_t budget = std::max<std::size_t>(std::size_t{256} << 20, 64 * n);
+        const std::size_t byWork =
+            n * static_cast<std::size_t>(plan.Width()) / (4 * plan.FineSize()) + 1;
+        const int spreaders = static_cast<int>(
+            std::clamp<std::size_t>(std::min<std::size_t>(byWork, budget / gridBytes), 1,
+                                    static_cast<std::size_t>(threads)));
+        std::vector<std::vector<nufft::Grid>> grids(static_cast<std::size_t>(spreaders));
+        for (auto& g : grids)
+            for (int k = 0; k < transforms; ++k)
+                g.push_back(plan.MakeGrid());
+
+        const std::size_t total = n + static_cast<std::size_t>(count);
+        std::mutex progressMutex;
+        std::atomic<bool> stop{false};
+        std::size_t done = 0;
+        const auto report = [&](std::size_t amount) {
+            std::lock_guard lock(progressMutex);
+            done += amount;
+            if (!stop && options.progress && options.progress(done, total))
+                stop = true;
+        };
+
+        const std::size_t chunks = (n + kChunk - 1) / kChunk;
+        std::atomic<std::size_t> nextChunk{0};
+        RunOn(spreaders, spreaders, [&](int worker) {
+            std::vector<double> u1(kChunk), u2(kChunk), ar(kChunk), ai(kChunk), br(kChunk),
+                bi(kChunk), cr(kChunk), ci(kChunk);
+            std::vector<nufft::Grid>& mine = grids[static_cast<std::size_t>(worker)];
+            for (std::size_t c = nextChunk++; c < chunks && !stop; c = nextChunk++) {
+                const std::size_t first = c * kChunk;
+                const std::size_t m = std::min(n, first + kChunk) - first;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const double t = p.t[first + j];
+                    const double w = p.w[first + j];
+                    const double y = p.y[first + j];
+                    u1[j] = Fraction(grid.step * t);
+                    u2[j] = Fraction(2.0 * u1[j]);
+                    double s;
+                    double co;
+                    sincos::SinCos(kTwoPi * Fraction(centre * t), s, co);
+                    ar[j] = w * y * co;
+                    ai[j] = w * y * s;
+                    br[j] = w * co;
+                    bi[j] = w * s;
+                    cr[j] = w * (co * co - s * s);
+                    ci[j] = w * (2.0 * co * s);
+                }
+                const std::span<const double> a(u1.data(), m);
+                const std::span<const double> b(u2.data(), m);
+                const nufft::Plan::Strengths first2[] = {{ar.data(), ai.data()},
+                                                         {br.data(), bi.data()}};
+                const nufft::Plan::Strengths second[] = {{cr.data(), ci.data()}};
+                nufft::Grid* firstGrids[] = {&mine[0], generalised ? &mine[2] : nullptr};
+                nufft::Grid* secondGrids[] = {&mine[1]};
+                plan.Spread(a, std::span(first2, generalised ? 2 : 1),
+                            std::span(firstGrids, generalised ? 2 : 1));
+                plan.Spread(b, second, secondGrids);
+                report(m);
+            }
+        });
+        if (stop) {
+            result.failure = LombScargleFailure::Cancelled;
+            return result;
+        }
+
+        // The private grids summed into the first thread's, in slices on all threads; then the
+        // transforms side by side.
+        const std::size_t cells = grids[0][0].size();
+        const int slices = spreaders > 1 ? threads * 4 : 0;
+        RunOn(threads, slices * transforms, [&](int job) {
+            const int k = job % transforms;
+            const int slice = job / transforms;
+            const std::size_t from = cells * static_cast<std::size_t>(slice) / slices;
+            const std::size_t to = cells * static_cast<std::size_t>(slice + 1) / slices;
+            for (std::size_t w = 1; w < grids.size(); ++w)
+                nufft::Plan::Add(grids[w][static_cast<std::size_t>(k)],
+                                 grids[0][static_cast<std::size_t>(k)], from, to);
+        });
+        RunOn(threads, transforms,
+              [&](int k) { plan.Transform(grids[0][static_cast<std::size_t>(k)]); });
+
+        // Each frequency's power from its sums, with the bound of its error.
+        const double weightSum = [&] {
+            double sum = 0.0;
+            for (const double w : p.w)
+                sum += w;
+            return sum;
+        }();
+        const double valueError = plan.Epsilon() * p.absY;
+        const double weightError = plan.Epsilon() * weightSum;
+        result.power.assign(static_cast<std::size_t>(count), 0.0);
+        std::vector<char> exact(static_cast<std::size_t>(count), 0);
+        const nufft::Grid& values = grids[0][0];
+        const nufft::Grid& doubled = grids[0][1];
+        const int blocks = std::max(1, std::min(count / 4096, threads * 8));
+        RunOn(threads, blocks, [&](int b) {
+            const int from = static_cast<int>(static_cast<long long>(count) * b / blocks);
+            const int to = static_cast<int>(static_cast<long long>(count) * (b + 1) / blocks);
+            for (int k = from; k < to; ++k) {
+                const int m = k - half;
+                const std::complex<double> fy = plan.Mode(values, m);
+                const std::complex<double> f2 = plan.Mode(doubled, m);
+                Sums s;
+                if (generalised) {
+                    const std::complex<double> fw = plan.Mode(grids[0][2], m);
+                    s.c = fw.real();
+                    s.s = fw.imag();
+                }
+                s.yc = fy.real();
+                s.ys = fy.imag();
+                s.cc = 0.5 * (weightSum + f2.real());
+                s.ss = 0.5 * (weightSum - f2.real());
+                s.cs = 0.5 * f2.imag();
+                const std::size_t i = static_cast<std::size_t>(k);
+                result.power[i] = Power(form, s, p);
+                if (!(PowerBound(form, s, p, valueError, weightError) <= options.tolerance))
+                    exact[i] = 1;
+            }
+            report(static_cast<std::size_t>(to - from));
+        });
+        if (stop) {
+            result.power.clear();
+            result.failure = LombScargleFailure::Cancelled;
+            return result;
+        }
+
+        std::vector<int> fallbacks;
+        for (int k = 0; k < count; ++k)
+            if (exact[static_cast<std::size_t>(k)] != 0)
+                fallbacks.push_back(k);
+        result.exactFallbacks = fallbacks.size();
+        const bool complete = ParallelBlocks(
+            fallbacks.size(),
+            std::max<std::size_t>(1, (std::size_t{1} << 18) / std::max<std::size_t>(n, 1)), threads,
+            {}, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to && !stop; ++i) {
+                    const int k = fallbacks[i];
+                    result.power[static_cast<std::size_t>(k)] =
+                        Power(form, ExactSums(p, grid.Frequency(k)), p);
+                }
+            });
+        if (!complete || stop) {
+            result.power.clear();
+            result.failure = LombScargleFailure::Cancelled;
+        }
+    } catch (const std::bad_alloc&) {
+        result.power.clear();
+        result.failure = LombScargleFailure::NoMemory;
+    }
+    return result;
+}
+
+}  // namespace qel::lomb

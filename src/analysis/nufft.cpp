@@ -1,0 +1,344 @@
+// The non-uniform FFT of type 1: the kernel as piecewise polynomials, spreading, the FFT plan and
+// the deconvolution.
+#include "analysis/nufft.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "analysis/simd.h"
+
+namespace qel::nufft {
+namespace {
+
+constexpr double kPi = 3.141592653589793238462643383279502884;
+
+// FFTW's planner is not safe to call from several threads at once; its plans run on any.
+std::mutex& PlannerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The smallest even number of the form 2^a 3^b 5^c not below n: FFTW's fastest sizes.
+std::size_t SmoothSize(std::size_t n) {
+    n = std::max<std::size_t>(n, 2);
+    for (std::size_t m = n + (n & 1);; m += 2) {
+        std::size_t r = m;
+        for (const std::size_t p : {2u, 3u, 5u})
+            while (r % p == 0)
+                r /= p;
+        if (r == 1)
+            return m;
+    }
+}
+
+double Semicircle(double beta, double z) {
+    if (!(std::fabs(z) < 1.0))
+        return 0.0;
+    return std::exp(beta * (std::sqrt(1.0 - z * z) - 1.0));
+}
+
+// The positive nodes and weights of Gauss-Legendre quadrature of even order 2 * half on [-1, 1].
+void GaussLegendre(int half, std::vector<double>& nodes, std::vector<double>& weights) {
+    const int order = 2 * half;
+    nodes.clear();
+    weights.clear();
+    for (int i = 1; i <= half; ++i) {
+        double x = std::cos(kPi * (i - 0.25) / (order + 0.5));
+        double derivative = 1.0;
+        for (int iteration = 0; iteration < 100; ++iteration) {
+            double p0 = 1.0;
+            double p1 = x;
+            for (int k = 2; k <= order; ++k) {
+                const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            derivative = order * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / derivative;
+            x -= dx;
+            if (std::fabs(dx) < 1e-16)
+                break;
+        }
+        nodes.push_back(x);
+        weights.push_back(2.0 / ((1.0 - x * x) * derivative * derivative));
+    }
+}
+
+// Horner over the lanes of the kernel polynomials at v, lanes a multiple of four.
+void EvaluateLanes(const double* coefficients, int degree, int lanes, double v, double* out) {
+    for (int i = 0; i < lanes; ++i)
+        out[i] = coefficients[i];
+    for (int k = 1; k <= degree; ++k) {
+        const double* c = coefficients + static_cast<std::ptrdiff_t>(k) * Plan::kMaxLanes;
+        for (int i = 0; i < lanes; ++i)
+            out[i] = out[i] * v + c[i];
+    }
+}
+
+void AddLanes(const double* kernel, int lanes, double re, double im, double* cells) {
+    for (int i = 0; i < lanes; ++i) {
+        cells[2 * i] += re * kernel[i];
+        cells[2 * i + 1] += im * kernel[i];
+    }
+}
+
+#if QEL_HAVE_AVX2_KERNELS
+QEL_AVX2 void EvaluateLanesAvx2(const double* coefficients, int degree, int lanes, double v,
+                                double* out) {
+    const __m256d vv = _mm256_set1_pd(v);
+    for (int i = 0; i < lanes; i += 4) {
+        __m256d acc = _mm256_loadu_pd(coefficients + i);
+        for (int k = 1; k <= degree; ++k)
+            acc = _mm256_add_pd(
+                _mm256_mul_pd(acc, vv),
+                _mm256_loadu_pd(coefficients + static_cast<std::ptrdiff_t>(k) * Plan::kMaxLanes +
+                                i));
+        _mm256_storeu_pd(out + i, acc);
+    }
+}
+
+QEL_AVX2 void AddLanesAvx2(const double* kernel, int lanes, double re, double im, double* cells) {
+    const __m256d strength = _mm256_setr_pd(re, im, re, im);
+    for (int i = 0; i < lanes; i += 4) {
+        const __m256d k = _mm256_loadu_pd(kernel + i);        // k0 k1 k2 k3
+        const __m256d low = _mm256_permute4x64_pd(k, 0x50);   // k0 k0 k1 k1
+        const __m256d high = _mm256_permute4x64_pd(k, 0xFA);  // k2 k2 k3 k3
+        double* c = cells + 2 * i;
+        _mm256_storeu_pd(c, _mm256_add_pd(_mm256_loadu_pd(c), _mm256_mul_pd(strength, low)));
+        _mm256_storeu_pd(c + 4,
+                         _mm256_add_pd(_mm256_loadu_pd(c + 4), _mm256_mul_pd(strength, high)));
+    }
+}
+
+QEL_AVX2 void SpreadAvx2(const Plan& plan, std::span<const double> u,
+                         std::span<const Plan::Strengths> strengths, std::span<Grid* const> grids,
+                         int lanes, std::size_t pad) {
+    alignas(32) double kernel[Plan::kMaxLanes];
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        std::ptrdiff_t first = 0;
+        plan.Kernel(u[j], kernel, first);
+        const std::size_t offset =
+            2 * static_cast<std::size_t>(first + static_cast<std::ptrdiff_t>(pad));
+        for (std::size_t g = 0; g < grids.size(); ++g)
+            AddLanesAvx2(kernel, lanes, strengths[g].re[j], strengths[g].im[j],
+                         grids[g]->data() + offset);
+    }
+}
+#endif
+
+}  // namespace
+
+// The error of one point's modes, measured at every width: about 10^(2 - width) up to width 13,
+// where the rounding of the kernel's polynomials stops it from falling further.
+constexpr int kMaxWidth = 13;
+
+int WidthFor(double epsilon) {
+    if (!(epsilon > 0.0))
+        return kMaxWidth;
+    const double width = std::ceil(std::log10(100.0 / epsilon) - 1e-9);
+    return static_cast<int>(std::clamp(width, 2.0, static_cast<double>(kMaxWidth)));
+}
+
+double EpsilonOf(int width) {
+    return std::pow(10.0, 2.0 - width);
+}
+
+Grid::Grid(std::size_t doubles) : data_(fftw_alloc_real(doubles)), size_(doubles) {
+    if (data_ == nullptr)
+        throw std::bad_alloc();
+    Clear();
+}
+
+Grid::Grid(Grid&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+Grid& Grid::operator=(Grid&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+Grid::~Grid() {
+    if (data_ != nullptr)
+        fftw_free(data_);
+}
+
+void Grid::Clear() {
+    std::memset(data_, 0, size_ * sizeof(double));
+}
+
+Plan::Plan(int modes, double epsilon) : modes_(std::max(modes, 1)) {
+    width_ = WidthFor(epsilon);
+    epsilon_ = EpsilonOf(width_);
+    beta_ = 2.30 * width_;
+    // At least twice the margins, so that folding a margin never reaches the other.
+    fine_ = SmoothSize(std::max<std::size_t>(2 * static_cast<std::size_t>(modes_), 2 * kPad));
+
+    // Each lane i of the kernel as a polynomial in v in [-1, 1], where the point lies at
+    // (1 - v) / 2 grid cells before the lane's first cell: Chebyshev interpolation turned into
+    // powers, of the lowest degree that keeps within a twentieth of the error bound.
+    const int lanes = (width_ + 3) / 4 * 4;
+    for (int degree = width_ + 2;; ++degree) {
+        coefficients_.assign(static_cast<std::size_t>(degree + 1) * kMaxLanes, 0.0);
+        const int nodes = degree + 1;
+        for (int i = 0; i < width_; ++i) {
+            std::vector<long double> chebyshev(static_cast<std::size_t>(nodes), 0.0L);
+            for (int k = 0; k < nodes; ++k) {
+                const long double angle = static_cast<long double>(kPi) * (k + 0.5L) / nodes;
+                const double v = static_cast<double>(std::cos(angle));
+                const double value = Semicircle(beta_, (v + 1.0 + 2.0 * i) / width_ - 1.0);
+                for (int n = 0; n < nodes; ++n)
+                    chebyshev[static_cast<std::size_t>(n)] += value * std::cos(n * angle);
+            }
+            for (int n = 0; n < nodes; ++n)
+                chebyshev[static_cast<std::size_t>(n)] *= (n == 0 ? 1.0L : 2.0L) / nodes;
+            // sum a_n T_n(v) in powers of v, through T_{n+1} = 2 v T_n - T_{n-1}.
+            std::vector<std::vector<long double>> t(
+                static_cast<std::size_t>(nodes),
+                std::vector<long double>(static_cast<std::size_t>(nodes), 0.0L));
+            t[0][0] = 1.0L;
+            t[1][1] = 1.0L;
+            for (std::size_t n = 2; n < t.size(); ++n)
+                for (std::size_t p = 0; p < t.size(); ++p)
+                    t[n][p] = (p > 0 ? 2.0L * t[n - 1][p - 1] : 0.0L) - t[n - 2][p];
+            std::vector<long double> power(static_cast<std::size_t>(nodes), 0.0L);
+            for (std::size_t n = 0; n < t.size(); ++n)
+                for (std::size_t p = 0; p < t.size(); ++p)
+                    power[p] += chebyshev[n] * t[n][p];
+            for (int p = 0; p <= degree; ++p)
+                coefficients_[static_cast<std::size_t>(degree - p) * kMaxLanes +
+                              static_cast<std::size_t>(i)] =
+                    static_cast<double>(power[static_cast<std::size_t>(p)]);
+        }
+        degree_ = degree;
+        double worst = 0.0;
+        double values[kMaxLanes];
+        for (int s = 0; s <= 200; ++s) {
+            const double v = -1.0 + s / 100.0;
+            EvaluateLanes(coefficients_.data(), degree_, lanes, v, values);
+            for (int i = 0; i < width_; ++i)
+                worst = std::max(
+                    worst,
+                    std::fabs(values[i] - Semicircle(beta_, (v + 1.0 + 2.0 * i) / width_ - 1.0)));
+        }
+        if (worst < epsilon_ / 20.0 || degree >= 2 * width_ + 8)
+            break;
+    }
+
+    // The kernel's Fourier transform at each mode, by Gauss-Legendre quadrature of its even
+    // integrand; the cosines by rotation, started afresh every 256 modes.
+    const double h = 2.0 * kPi / static_cast<double>(fine_);
+    const double alpha = kPi * width_ / static_cast<double>(fine_);
+    std::vector<double> nodes;
+    std::vector<double> weights;
+    GaussLegendre(2 * width_ + 8, nodes, weights);
+    const std::size_t half = static_cast<std::size_t>(modes_) / 2 + 1;
+    correction_.assign(half, 0.0);
+    std::vector<double> transform(half, 0.0);
+    for (std::size_t q = 0; q < nodes.size(); ++q) {
+        const double weight = 2.0 * weights[q] * Semicircle(beta_, nodes[q]) * alpha;
+        const double theta = alpha * nodes[q];
+        const std::complex<double> step(std::cos(theta), std::sin(theta));
+        std::complex<double> rotation;
+        for (std::size_t m = 0; m < half; ++m) {
+            if (m % 256 == 0)
+                rotation = {std::cos(theta * static_cast<double>(m)),
+                            std::sin(theta * static_cast<double>(m))};
+            transform[m] += weight * rotation.real();
+            rotation *= step;
+        }
+    }
+    for (std::size_t m = 0; m < half; ++m)
+        correction_[m] = h / transform[m];
+
+    Grid scratch = MakeGrid();
+    fftw_complex* body = reinterpret_cast<fftw_complex*>(scratch.data() + 2 * kPad);
+    {
+        std::lock_guard lock(PlannerMutex());
+        fft_ = fftw_plan_dft_1d(static_cast<int>(fine_), body, body, FFTW_BACKWARD, FFTW_ESTIMATE);
+    }
+    if (fft_ == nullptr)
+        throw std::bad_alloc();
+}
+
+Plan::~Plan() {
+    std::lock_guard lock(PlannerMutex());
+    fftw_destroy_plan(static_cast<fftw_plan>(fft_));
+}
+
+void Plan::Kernel(double u, double* values, std::ptrdiff_t& first) const {
+    u -= std::floor(u + 0.5);
+    const double g = (u + 0.5) * static_cast<double>(fine_) - 0.5 * width_;
+    const double start = std::ceil(g);
+    const double v = 2.0 * (start - g) - 1.0;
+    first = static_cast<std::ptrdiff_t>(start);
+    const int lanes = (width_ + 3) / 4 * 4;
+#if QEL_HAVE_AVX2_KERNELS
+    if (HasAvx2()) {
+        EvaluateLanesAvx2(coefficients_.data(), degree_, lanes, v, values);
+        return;
+    }
+#endif
+    EvaluateLanes(coefficients_.data(), degree_, lanes, v, values);
+}
+
+void Plan::Spread(std::span<const double> u, std::span<const Strengths> strengths,
+                  std::span<Grid* const> grids) const {
+    const int lanes = (width_ + 3) / 4 * 4;
+#if QEL_HAVE_AVX2_KERNELS
+    if (HasAvx2()) {
+        SpreadAvx2(*this, u, strengths, grids, lanes, kPad);
+        return;
+    }
+#endif
+    double kernel[kMaxLanes];
+    for (std::size_t j = 0; j < u.size(); ++j) {
+        std::ptrdiff_t first = 0;
+        Kernel(u[j], kernel, first);
+        const std::size_t offset =
+            2 * static_cast<std::size_t>(first + static_cast<std::ptrdiff_t>(kPad));
+        for (std::size_t g = 0; g < grids.size(); ++g)
+            AddLanes(kernel, lanes, strengths[g].re[j], strengths[g].im[j],
+                     grids[g]->data() + offset);
+    }
+}
+
+void Plan::Add(const Grid& from, Grid& into, std::size_t first, std::size_t last) {
+    const double* a = from.data();
+    double* b = into.data();
+    for (std::size_t i = first; i < last; ++i)
+        b[i] += a[i];
+}
+
+void Plan::Transform(Grid& grid) const {
+    double* cells = grid.data();
+    double* body = cells + 2 * kPad;
+    const std::size_t n = 2 * fine_;
+    // The margin before the body wraps onto its end, the margin after it onto its start.
+    for (std::size_t i = 0; i < 2 * kPad; ++i) {
+        body[n - 2 * kPad + i] += cells[i];
+        body[i] += body[n + i];
+        cells[i] = 0.0;
+        body[n + i] = 0.0;
+    }
+    fftw_complex* c = reinterpret_cast<fftw_complex*>(body);
+    fftw_execute_dft(static_cast<fftw_plan>(fft_), c, c);
+}
+
+std::complex<double> Plan::Mode(const Grid& grid, int m) const {
+    const double* body = grid.data() + 2 * kPad;
+    const std::size_t index =
+        m < 0 ? fine_ - static_cast<std::size_t>(-m) : static_cast<std::size_t>(m);
+    const double factor =
+        correction_[static_cast<std::size_t>(m < 0 ? -m : m)] * ((m & 1) != 0 ? -1.0 : 1.0);
+    return {factor * body[2 * index], factor * body[2 * index + 1]};
+}
+
+}  // namespace qel::nufft
