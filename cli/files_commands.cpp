@@ -4,13 +4,13 @@
 #include <string>
 
 #include "analysis/imported_points.h"
+#include "analysis/messages/messages.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
-#include "resources/messages.h"
 #include "series/file_kind.h"
 #include "series/fits_import.h"
 #include "series/table_import.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/ephemeris_fit.h"
+#include "analysis/messages/messages.h"
 #include "analysis/minima_file.h"
 #include "analysis/minima_search.h"
 #include "analysis/nights.h"
@@ -16,7 +17,6 @@
 #include "cli/site_option.h"
 #include "platform/atomic_file.h"
 #include "platform/cformat.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {

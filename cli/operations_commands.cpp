@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/messages/messages.h"
 #include "analysis/phase.h"
 #include "analysis/series_combine.h"
 #include "analysis/series_operations.h"
@@ -16,7 +17,6 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "platform/cformat.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {

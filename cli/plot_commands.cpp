@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_search.h"
 #include "analysis/period_search.h"
 #include "cli/batch.h"
@@ -16,7 +17,6 @@
 #include "graph/phase_graph.h"
 #include "graph/qt/figure_export.h"
 #include "graph/tm_graph.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {

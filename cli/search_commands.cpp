@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/messages/messages.h"
 #include "analysis/period_search.h"
 #include "analysis/significance.h"
 #include "cli/batch.h"
@@ -12,7 +13,6 @@
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "platform/cformat.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/messages/messages.h"
 #include "analysis/time_system.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -11,7 +12,6 @@
 #include "cli/progress.h"
 #include "cli/site_option.h"
 #include "platform/cformat.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {

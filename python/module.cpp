@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum.h"
 #include "analysis/nights.h"
@@ -34,7 +35,6 @@
 #include "analysis/significance.h"
 #include "analysis/time_system.h"
 #include "platform/ui_services.h"
-#include "resources/messages.h"
 #include "series/obs_series.h"
 #include "series/parallel_sort.h"
 #include "series/textfile.h"

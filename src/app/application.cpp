@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "analysis/messages/messages.h"
 #include "analysis/ui/ephemeris_dialog.h"
 #include "analysis/ui/minima_list_dialog.h"
 #include "analysis/ui/minima_options_dialog.h"
@@ -24,7 +25,6 @@
 #include "app/settings_sheet.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 #include "views/cal_view.h"
 #include "views/mult_view.h"
 #include "views/period_view.h"

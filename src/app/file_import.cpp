@@ -6,10 +6,10 @@
 #include <QFileInfo>
 
 #include "analysis/imported_points.h"
+#include "analysis/messages/messages.h"
 #include "app/flux_column_dialog.h"
 #include "app/import_dialogs.h"
 #include "platform/atomic_file.h"
-#include "resources/messages.h"
 #include "series/fits_import.h"
 #include "series/table_import.h"
 #include "series/textfile.h"

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "analysis/messages/messages.h"
 #include "analysis/series_combine.h"
 #include "analysis/time_system.h"
 #include "analysis/ui/barycentric_dialog.h"
@@ -14,7 +15,6 @@
 #include "app/application.h"
 #include "app/frames.h"
 #include "graph/ui/cgraf_view.h"
-#include "resources/messages.h"
 #include "views/tm_view.h"
 
 namespace qel {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/messages/messages.h"
 #include "analysis/ui/period_search_dialog.h"
 #include "analysis/ui/search_runner.h"
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 
 namespace qel {
 

@@ -6,11 +6,11 @@
 
 #include <functional>
 
+#include "analysis/messages/messages.h"
 #include "analysis/ui/ephemeris_dialog.h"
 #include "analysis/ui/progress_runner.h"
 #include "graph/ui/graph_tools.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 #include "series/parallel_sort.h"
 #include "series/textfile.h"
 

@@ -1,6 +1,7 @@
 // The time-magnitude window.
 #include "views/tm_view.h"
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_search.h"
 #include "analysis/ui/oc_dialog.h"
 #include "analysis/ui/progress_runner.h"
@@ -8,7 +9,6 @@
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 
 namespace qel {
 

@@ -16,11 +16,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "analysis/messages/messages.h"
 #include "analysis/time_system.h"
 #include "analysis/ui/series_dialogs.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 #include "series/textfile.h"
 #include "shell_fixture.h"
 #include "views/period_view.h"

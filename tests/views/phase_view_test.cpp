@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/messages/messages.h"
 #include "analysis/phase.h"
 #include "analysis/ui/progress_bar.h"
 #include "app/shell_fixture.h"
@@ -24,7 +25,6 @@
 #include "graph/ui/graph_tools.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 #include "views/phase_view.h"
 
 namespace qel {

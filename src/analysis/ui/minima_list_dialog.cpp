@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_file.h"
 #include "platform/qt/qt_ui.h"
-#include "resources/messages.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "resources/messages.h"
+#include "analysis/messages/messages.h"
 
 namespace qel {
 

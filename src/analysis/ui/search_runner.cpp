@@ -8,10 +8,10 @@
 
 #include <QWidget>
 
+#include "analysis/messages/messages.h"
 #include "analysis/ui/progress_runner.h"
 #include "platform/cformat.h"
 #include "platform/qt/qt_ui.h"
-#include "resources/messages.h"
 
 namespace qel {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_file.h"
 #include "graph/graph_analysis.h"
 #include "graph/ui/cgraf_view.h"
@@ -10,7 +11,6 @@
 #include "graph/ui/statistics_dialog.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"
-#include "resources/messages.h"
 #include "settings/settings.h"
 
 namespace qel {

@@ -1,5 +1,5 @@
 // The failure values of the computations as the user reads them.
-#include "resources/messages.h"
+#include "analysis/messages/messages.h"
 
 #include <algorithm>
 #include <charconv>

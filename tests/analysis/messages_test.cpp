@@ -1,5 +1,5 @@
 // The words and the icons the failures of the computations are shown with.
-#include "resources/messages.h"
+#include "analysis/messages/messages.h"
 
 #include "analysis/minima_file.h"
 #include "platform/scripted_ui.h"
