@@ -46,15 +46,10 @@ while IFS= read -r range; do
     fi
 done < <(grep Cpus_allowed_list /proc/self/status | cut -f2 | tr ',' '\n')
 
-# Addresses laid out alike from run to run, where the system allows it. The operands of the
-# program's comparisons feed the mutations, and some are addresses: where they cannot be kept
-# alike, that feedback is turned off (-use_cmp=0), so the runs still repeat, exploring less.
+# Addresses laid out alike from run to run, where the system allows it.
 no_aslr=()
-compare_feedback=()
 if setarch -R true 2>/dev/null; then
     no_aslr=(setarch -R)
-else
-    compare_feedback=(-use_cmp=0 -use_memmem=0)
 fi
 
 rm -rf build-fuzz/findings build-fuzz/logs
@@ -67,7 +62,7 @@ run_one() {
     local seeds="$root/fuzz/corpus/$target"
     # The program's own handling of exhausted memory is part of what is tested.
     export ASAN_OPTIONS=allocator_may_return_null=1
-    local common=(-timeout=120 -rss_limit_mb=2048 -artifact_prefix="$root/build-fuzz/findings/$target-")
+    local common=(-timeout=120 -artifact_prefix="$root/build-fuzz/findings/$target-")
     if [ "$mode" = ci ]; then
         # A scratch folder of a fixed name: its path shows in the program's messages.
         local work="$root/build-fuzz/ci-corpus/$target"
@@ -77,12 +72,18 @@ run_one() {
         [ -w /dev/shm ] && memory=/dev/shm
         export QEL_FUZZ_FOLDER="${QEL_FUZZ_SCRATCH:-$memory}/qel-fuzz-ci-$target"
         # Replay: every kept input once, as a regression test.
-        if ! "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" "$seeds"/* >"$log" 2>&1; then
+        if ! "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" -rss_limit_mb=2048 "$seeds"/* >"$log" 2>&1; then
             fail "$target" "replay of fuzz/corpus/$target" "$log"
             return 1
         fi
+        # Two things would still make runs differ: the operands of the program's comparisons
+        # that feed the mutations include addresses, which move with every allocation made at
+        # another moment, and the memory watch is a thread that wakes every second and
+        # allocates. So that feedback is off (-use_cmp=0) and memory is limited per allocation
+        # instead (-malloc_limit_mb).
         if "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" -seed=20270103 \
-            -runs="${ci_runs[$target]}" -reload=0 "${compare_feedback[@]}" -print_final_stats=1 \
+            -runs="${ci_runs[$target]}" -reload=0 -use_cmp=0 -use_memmem=0 -rss_limit_mb=0 \
+            -malloc_limit_mb=2048 -print_final_stats=1 \
             "$work" "$seeds" >>"$log" 2>&1; then
             echo "fuzz $target: replayed $(find "$seeds" -type f | wc -l) inputs," \
                 "${ci_runs[$target]} executions from the fixed seed, no finding"
@@ -92,7 +93,7 @@ run_one() {
         fi
     else
         mkdir -p "$root/build-fuzz/corpus/$target"
-        if "$binary" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+        if "$binary" "${common[@]}" -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
             "$root/build-fuzz/corpus/$target" "$seeds" >"$log" 2>&1; then
             echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$log" |
                 cut -d' ' -f2) inputs, no finding"
