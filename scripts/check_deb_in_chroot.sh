@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package on a clean Debian 12 made with debootstrap and checks what a user
 # meets there: apt resolves and installs it, a .djm file is Qel's type and opens with Qel's
-# desktop entry (xdg-mime), `man qel-batch` shows its page and qel-batch reads a real curve.
+# desktop entry (xdg-mime), `man qel-batch` shows its page and qel-batch reads a real curve;
+# and, when python3-qel of the same version lies beside it, that apt installs it and Debian's
+# Python imports qel and reads the same curve.
 # Slow (a Debian root is downloaded the first time), so it is run by hand, not by the tests.
 #
 # Usage (as root): scripts/check_deb_in_chroot.sh DEB [ROOT]
@@ -60,6 +62,8 @@ done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/"
 cp "$curve" "$root/tmp/curve.djm"
+pydeb="$(dirname "$deb")/python3-$(basename "$deb")"
+[ -f "$pydeb" ] && cp "$pydeb" "$root/tmp/"
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive "$@"
@@ -96,6 +100,17 @@ echo "$info" | sed -n '1,4p' | sed 's/^/    /'
 echo "$info" | grep -qx "Observations: 30" || fail "qel-batch info: $info"
 in_root qel-batch info /tmp/curve.djm --format json | grep -q '^{"observations": 30, ' ||
     fail "qel-batch info --format json"
+
+if [ -f "$pydeb" ]; then
+    step "apt install ./$(basename "$pydeb") and import qel"
+    in_root sh -c "cd /tmp && apt-get install -y -q ./$(basename "$pydeb")" >"$root/tmp/apt-python.log" 2>&1 ||
+        { tail -20 "$root/tmp/apt-python.log"; fail "apt could not install python3-qel"; }
+    count=$(in_root python3 -c "import qel; print(len(qel.read('/tmp/curve.djm')))") ||
+        fail "python3 -c 'import qel' failed"
+    [ "$count" = 30 ] || fail "qel.read gave $count observations"
+    echo "    import qel: $count observations, qel $(in_root python3 -c 'import qel; print(qel.__version__)')"
+    in_root apt-get remove -y -q python3-qel >/dev/null 2>&1 || fail "apt-get remove python3-qel"
+fi
 
 step "removing the package"
 in_root apt-get remove -y -q qel >/dev/null 2>&1 || fail "apt-get remove qel"

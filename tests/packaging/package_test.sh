@@ -59,4 +59,43 @@ packaged=$(env -u LD_LIBRARY_PATH "$root/usr/bin/qel-batch" info "$curve")
 built=$("$build/cli/qel-batch" info "$curve")
 [ "$packaged" = "$built" ] || fail "packaged qel-batch info differs: $packaged"
 grep -qx 'Observations: 30' <<<"$packaged" || fail "unexpected info: $packaged"
+
+# The Python module's package, from the same cpack run when the build has the module: the
+# module for Debian's Python in its own path, depending on numpy, importable from where it was
+# unpacked and giving the built module's numbers.
+if grep -q '^QEL_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+    pydeb="$work/out/python3-qel_${version}_$(dpkg --print-architecture).deb"
+    [ -f "$pydeb" ] || fail "no $pydeb; cpack made: $(ls "$work/out")"
+    depends=$(dpkg-deb -f "$pydeb" Depends)
+    for needed in python3-numpy "python3 (>= 3" liberfa; do
+        [[ $depends == *"$needed"* ]] || fail "python3-qel's Depends lacks $needed: $depends"
+    done
+    lintian --fail-on error "$pydeb" >"$work/lintian-python.log" 2>&1 ||
+        { cat "$work/lintian-python.log" >&2; fail "lintian reports an error in python3-qel"; }
+    pyroot="$work/pyroot"
+    dpkg-deb -x "$pydeb" "$pyroot"
+    site="$pyroot/usr/lib/python3/dist-packages"
+    for f in __init__.py __init__.pyi py.typed; do
+        [ -e "$site/qel/$f" ] || fail "python3-qel lacks $f"
+    done
+    ls "$site"/qel/_qel.cpython-*.so >/dev/null 2>&1 || fail "python3-qel lacks the compiled module"
+    [ -e "$pyroot/usr/share/doc/python3-qel/copyright" ] || fail "python3-qel lacks its copyright"
+    cat >"$work/search.py" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+import qel
+curve = qel.read(sys.argv[2])
+result = qel.search(curve.time, curve.mag, "pdm", (0.02, 0.2, 300))
+print(qel.__file__)
+print(repr(result.best(1)[0]), result.title)
+EOF
+    # -I: the system's paths only, with the unpacked package (or the build's) ahead of them.
+    packaged=$(cd "$work" && /usr/bin/python3 -I "$work/search.py" "$site" "$curve")
+    built=$(cd "$work" && /usr/bin/python3 -I "$work/search.py" "$build/python" "$curve")
+    [ "$(sed -n 1p <<<"$packaged")" = "$site/qel/__init__.py" ] ||
+        fail "the packaged module was not the one imported: $packaged"
+    [ "$(sed -n 2p <<<"$packaged")" = "$(sed -n 2p <<<"$built")" ] ||
+        fail "the packaged module's search differs: $packaged / $built"
+    echo "package $(basename "$pydeb") is sound"
+fi
 echo "package $(basename "$deb") is sound"
