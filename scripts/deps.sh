@@ -12,7 +12,7 @@ packages=(
     dpkg-dev lintian man-db python3-markdown
     parallel
     liberfa-dev
-    libcfitsio-dev
+    libcfitsio-dev zlib1g-dev
     libeigen3-dev
     libfftw3-dev
     poppler-utils librsvg2-bin

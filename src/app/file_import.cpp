@@ -42,8 +42,9 @@ std::vector<FileFilter> ImportFilters() {
     return {{QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"),
              {QStringLiteral("*.csv"), QStringLiteral("*.tsv"), QStringLiteral("*.txt"),
               QStringLiteral("*.dat"), QStringLiteral("*.tab")}},
-            {QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts)"),
-             {QStringLiteral("*.fits"), QStringLiteral("*.fit"), QStringLiteral("*.fts")}}};
+            {QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts *.fits.gz)"),
+             {QStringLiteral("*.fits"), QStringLiteral("*.fit"), QStringLiteral("*.fts"),
+              QStringLiteral("*.fits.gz")}}};
 }
 
 std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileKind kind) {

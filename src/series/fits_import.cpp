@@ -2,7 +2,9 @@
 #include "series/fits_import.h"
 
 #include <fitsio.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -14,6 +16,8 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ascii_name.h"
 #include "series/flux_magnitude.h"
@@ -260,6 +264,284 @@ bool ColumnCountsAreSound(std::string_view bytes) {
     return true;
 }
 
+// ---- The keywords the library trusts ----
+//
+// The library reads the sizes of a part, its tiles and its compression from the header and
+// divides by them or multiplies them before it checks them, and a few of its messages copy a
+// keyword's value into a buffer too short for it. Each header is checked here first, card by
+// card as the library reads them, and a file that would reach those places is refused.
+
+// A header card as the library reads it: the keyword up to the first blank or "=", and the
+// value after "= " in columns 9-10 (or else after the first "="), without its comment and
+// blanks; a quoted text keeps its quotes, a complex value its parentheses.
+struct HeaderCard {
+    std::string name;
+    std::string value;
+};
+
+HeaderCard ReadCard(std::string card) {
+    card.resize(std::min(card.find('\0'), card.size()));
+    HeaderCard c;
+    c.name = card.substr(0, card.find_first_of(" ="));
+    if (card.size() < 9 || c.name == "COMMENT" || c.name == "HISTORY" || c.name.empty())
+        return c;
+    size_t i = card.size() >= 10 && card.compare(8, 2, "= ") == 0 ? 10 : card.find('=');
+    if (i == std::string::npos)
+        return c;
+    if (i != 10)
+        ++i;
+    while (i < card.size() && card[i] == ' ')
+        ++i;
+    if (i == card.size() || card[i] == '/')
+        return c;
+    size_t end = i + 1;
+    if (card[i] == '\'') {
+        while (end < card.size() &&
+               !(card[end] == '\'' && (end + 1 == card.size() || card[end + 1] != '\'')))
+            end += card[end] == '\'' ? 2 : 1;
+        end = std::min(end + 1, card.size());
+    } else if (card[i] == '(') {
+        end = std::min(card.find(')', i), card.size() - 1) + 1;
+    } else {
+        end = std::min(card.find('/', i), card.size());
+        while (end > i && card[end - 1] == ' ')
+            --end;
+    }
+    c.value = card.substr(i, end - i);
+    return c;
+}
+
+// The keyword is stem followed by a number (NAXIS1, ZTILE2...).
+bool NumberedKeyword(std::string_view name, std::string_view stem) {
+    if (name.size() <= stem.size() || name.substr(0, stem.size()) != stem)
+        return false;
+    for (char c : name.substr(stem.size()))
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// The keywords of a part's layout, which the library reads as whole numbers and trusts.
+bool LayoutKeyword(std::string_view name) {
+    for (std::string_view exact : {"BITPIX", "NAXIS", "PCOUNT", "GCOUNT", "TFIELDS", "THEAP",
+                                   "ZBITPIX", "ZNAXIS", "ZPCOUNT", "ZGCOUNT", "ZTHEAP"})
+        if (name == exact)
+            return true;
+    for (std::string_view stem : {"NAXIS", "ZNAXIS", "ZTILE", "TBCOL"})
+        if (NumberedKeyword(name, stem))
+            return true;
+    return false;
+}
+
+// Other keywords the library may read as whole numbers.
+bool IntegerKeyword(std::string_view name) {
+    for (std::string_view exact : {"ZDITHER0", "EXTVER", "EXTLEVEL", "BLANK", "ZBLANK"})
+        if (name == exact)
+            return true;
+    return NumberedKeyword(name, "ZVAL") || NumberedKeyword(name, "TNULL");
+}
+
+// A whole number as a layout keyword must hold it: digits with an optional sign, no more than
+// a 64-bit integer holds.
+std::optional<long long> WholeNumber(const std::string& value) {
+    size_t i = value.size() > 0 && (value[0] == '+' || value[0] == '-') ? 1 : 0;
+    if (i == value.size())
+        return std::nullopt;
+    for (size_t k = i; k < value.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(value[k])))
+            return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(value.c_str(), &end, 10);
+    if (errno == ERANGE)
+        return std::nullopt;
+    return number;
+}
+
+// The longest value the library's messages about a whole number that it cannot read hold
+// whole; a longer one would overrun them.
+constexpr size_t kLongestNumberText = 27;
+
+// More bytes than any part of a file can hold; sizes past it would overflow the library's
+// sums of them.
+constexpr long long kMostDataBytes = 1LL << 60;
+
+std::optional<std::string> PartFault(const std::vector<HeaderCard>& cards, int part) {
+    const std::string where = " in part " + std::to_string(part);
+    const auto find = [&](std::string_view name) -> const HeaderCard* {
+        for (const HeaderCard& c : cards)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    };
+    for (const HeaderCard& c : cards) {
+        if (LayoutKeyword(c.name)) {
+            const std::optional<long long> n = WholeNumber(c.value);
+            if (!n)
+                return "the keyword " + c.name + " does not hold a whole number" + where;
+            const bool positive = NumberedKeyword(c.name, "ZTILE");
+            if (*n < (positive ? 1 : 0) && c.name != "BITPIX" && c.name != "ZBITPIX")
+                return "the keyword " + c.name + " is not " +
+                       (positive ? "positive" : "0 or more") + where;
+        } else if (!c.value.empty() &&
+                   ((IntegerKeyword(c.name) && c.value[0] != '\'') || c.value[0] == '(')) {
+            if (c.value.size() > kLongestNumberText)
+                return "the keyword " + c.name + " holds a value too long for a number" + where;
+        }
+    }
+    // The data a part announces, and the tiles of a compressed image, in numbers that do not
+    // overflow.
+    const auto number = [&](std::string_view name) -> std::optional<long long> {
+        const HeaderCard* c = find(name);
+        return c ? WholeNumber(c->value) : std::nullopt;
+    };
+    const auto product = [&](std::string_view stem, long long axes, long long first,
+                             long long other) {
+        long long total = 1;
+        for (long long a = 1; a <= axes && a <= 999; ++a) {
+            const long long n =
+                number(std::string(stem) + std::to_string(a)).value_or(a == 1 ? first : other);
+            if (n > 0 && __builtin_mul_overflow(total, n, &total))
+                return kMostDataBytes + 1;
+            if (n == 0)
+                return 0LL;
+        }
+        return total;
+    };
+    const long long axes = number("NAXIS").value_or(0);
+    long long bytes = axes > 0 ? product("NAXIS", axes, 0, 0) : 0;
+    if (bytes > kMostDataBytes ||
+        __builtin_add_overflow(bytes, number("PCOUNT").value_or(0), &bytes) ||
+        __builtin_mul_overflow(bytes, std::max(1LL, number("GCOUNT").value_or(1)), &bytes) ||
+        __builtin_mul_overflow(bytes, 8LL, &bytes) || bytes > kMostDataBytes)
+        return "part " + std::to_string(part) + " announces more data than any file holds";
+    const long long zaxes = number("ZNAXIS").value_or(0);
+    if (zaxes > 0) {
+        const long long zaxis1 = number("ZNAXIS1").value_or(1);
+        if (product("ZNAXIS", zaxes, 1, 1) > kMostDataBytes ||
+            product("ZTILE", zaxes, zaxis1, 1) > std::numeric_limits<int>::max())
+            return "the compressed image" + where + " announces tiles larger than any file holds";
+    }
+    // The library divides by the RICE block size, and reads a text or a fraction as a whole
+    // number.
+    const auto text = [](std::string value) {
+        if (value.size() >= 2 && value.front() == '\'')
+            value = value.substr(1, value.size() - 2);
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        return value;
+    };
+    bool rice = false;
+    for (const HeaderCard& c : cards)
+        rice = rice || (c.name == "ZCMPTYPE" && (SameAsciiName(text(c.value), "RICE_1") ||
+                                                 SameAsciiName(text(c.value), "RICE_ONE")));
+    for (const HeaderCard& c : cards) {
+        if (!rice || c.name != "ZVAL1")
+            continue;
+        const std::string number = text(c.value);
+        char* end = nullptr;
+        const double size = std::strtod(number.c_str(), &end);
+        if (end != number.c_str() && !(size >= 1.0))
+            return "the RICE block size (ZVAL1)" + where + " is not positive";
+    }
+    return std::nullopt;
+}
+
+// The first fault of any header of the file, or nothing. A header starts at a block with an
+// XTENSION card (or the file's first, SIMPLE) and ends at its END card; every block that the
+// library could take for a header is looked at.
+std::optional<std::string> HeaderFault(std::string_view bytes) {
+    std::vector<HeaderCard> cards;
+    bool inHeader = false;
+    int part = 0;
+    for (size_t at = 0; at < bytes.size(); at += 80) {
+        HeaderCard card = ReadCard(CardAt(bytes, at));
+        if (at % kBlock == 0 && (card.name == "XTENSION" || (at == 0 && card.name == "SIMPLE"))) {
+            if (inHeader)
+                if (std::optional<std::string> fault = PartFault(cards, part))
+                    return fault;
+            cards.clear();
+            inHeader = true;
+            ++part;
+        }
+        if (!inHeader)
+            continue;
+        if (card.name == "END") {
+            inHeader = false;
+            if (std::optional<std::string> fault = PartFault(cards, part))
+                return fault;
+            continue;
+        }
+        cards.push_back(std::move(card));
+    }
+    return inHeader ? PartFault(cards, part) : std::nullopt;
+}
+
+// ---- Compressed files ----
+
+bool Gzipped(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+// A compressed light curve is read whole into memory, as an uncompressed one is; past this
+// size it is taken for damaged rather than filling the memory.
+constexpr size_t kMostInflatedBytes = size_t{1} << 31;
+
+struct Inflated {
+    std::string bytes;
+    std::string error;  // empty: the stream was whole, or the first limit bytes were had
+};
+
+// The bytes of a gzip stream (of every member, as gzip writes a concatenation), the first
+// limit of them at most: with fewer asked for than the stream holds, a stream cut short is no
+// error.
+Inflated Gunzip(std::string_view in, size_t limit) {
+    Inflated out;
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+        out.error = "zlib cannot start";
+        return out;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), std::numeric_limits<uInt>::max()));
+    size_t left = in.size() - z.avail_in;
+    char chunk[64 * 1024];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = static_cast<uInt>(std::min(sizeof chunk, limit - out.bytes.size() + 1));
+        const int status = inflate(&z, Z_NO_FLUSH);
+        out.bytes.append(chunk, static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - chunk));
+        if (out.bytes.size() > limit) {
+            const bool asked = limit < kMostInflatedBytes;
+            out.bytes.resize(limit);
+            if (!asked)
+                out.error = "the compressed file holds more than 2 GiB";
+            break;
+        }
+        if (z.avail_in == 0 && left > 0) {
+            const size_t more = std::min<size_t>(left, std::numeric_limits<uInt>::max());
+            z.avail_in = static_cast<uInt>(more);
+            left -= more;
+        }
+        if (status == Z_STREAM_END) {
+            // Blank padding after the last member is not another one.
+            if (z.avail_in == 0 || static_cast<unsigned char>(*z.next_in) != 0x1f)
+                break;
+            inflateReset(&z);
+            continue;
+        }
+        if (status != Z_OK) {
+            if (status != Z_BUF_ERROR || z.avail_in == 0)
+                out.error = std::string("the compressed file is damaged or cut short") +
+                            (z.msg ? std::string(": ") + z.msg : std::string());
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return out;
+}
+
 FitsLightCurve Failed(FitsLightCurve r, FitsFailure failure, std::string detail = {}) {
     r.failure = failure;
     r.detail = std::move(detail);
@@ -277,6 +559,8 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
     if (!ColumnCountsAreSound(bytes))
         return Failed(std::move(r), FitsFailure::Unreadable,
                       "a table announces more than 999 columns");
+    if (std::optional<std::string> fault = HeaderFault(bytes))
+        return Failed(std::move(r), FitsFailure::Unreadable, std::move(*fault));
     FitsHandle handle;
     int status = 0;
     // The library reads a file from memory in whole blocks of 2880 bytes, also past the end of
@@ -426,11 +710,23 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
 }  // namespace
 
 bool LooksLikeFits(std::string_view bytes) {
+    if (Gzipped(bytes))
+        return Gunzip(bytes, 9).bytes.substr(0, 9) == "SIMPLE  =";
     return bytes.substr(0, 9) == "SIMPLE  =";
 }
 
 FitsLightCurve ImportFits(std::string_view bytes, const std::string& column) {
     try {
+        if (Gzipped(bytes)) {
+            const Inflated inflated = Gunzip(bytes, kMostInflatedBytes);
+            if (!inflated.error.empty()) {
+                FitsLightCurve r;
+                r.failure = FitsFailure::Unreadable;
+                r.detail = inflated.error;
+                return r;
+            }
+            return Import(inflated.bytes, column);
+        }
         return Import(bytes, column);
     } catch (const std::bad_alloc&) {
         FitsLightCurve r;

@@ -168,6 +168,14 @@ TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
     EXPECT_EQ(fromFits, ReadFile(out));
     EXPECT_EQ(fromFits.substr(0, 15), "2458325.500000 ");
 
+    // A gzip-compressed light curve is read as the file it holds.
+    ASSERT_TRUE(test::WriteFits(fits, test::TessLightCurve()));
+    const std::string gz = dir.File("tess_lc.fits.gz");
+    WriteFile(gz, test::Gzip(ReadFile(fits)));
+    ASSERT_EQ(Batch(dir, "convert " + test::ShellQuoted(gz) + " " + test::ShellQuoted(out)).status,
+              0);
+    EXPECT_EQ(ReadFile(out), header + "2458325.500000 -5.000000\r\n2458326.500000 -10.000000\r\n");
+
     // Refusals: a column the table lacks, table options, a FITS option on another file, a file
     // cut short.
     const test::ProgramRun none = Batch(dir, "convert --flux-column KSPSAP_FLUX" + io);

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "series/file_kind.h"
 #include "series/fits_import.h"
 #include "support/fits_writer.h"
 #include "support/test_support.h"
@@ -199,6 +200,133 @@ TEST(FitsImport, BrokenFilesAreRefusedWithTheLibrarysReason) {
     const FitsLightCurve none = ImportFitsFile("/nonexistent/lc.fits");
     EXPECT_EQ(none.failure, FitsFailure::Unreadable);
     EXPECT_FALSE(none.detail.empty());
+}
+
+// The card of keyword name in the header that starts at from, replaced by text.
+std::string WithCard(std::string bytes, const std::string& name, const std::string& text,
+                     size_t from = 2880) {
+    std::string key = name;
+    key.resize(8, ' ');
+    for (size_t at = from; at + 80 <= bytes.size(); at += 80)
+        if (bytes.compare(at, 8, key) == 0) {
+            std::string card = text;
+            card.resize(80, ' ');
+            return bytes.replace(at, 80, card);
+        }
+    ADD_FAILURE() << name << " is not in the header";
+    return bytes;
+}
+
+std::string Card(const std::string& name, const std::string& value) {
+    std::string key = name;
+    key.resize(8, ' ');
+    return key + "= " + value;
+}
+
+// The keywords the library divides by, multiplies or copies into short buffers are checked
+// before it reads them: a tile-compressed image part with a tile or RICE block of 0, layout
+// keywords that are no whole number (the library would leave its column count unset) or that
+// announce more data than any file, and long values of keywords read as numbers.
+TEST(FitsImport, KeywordsTheLibraryTrustsAreCheckedFirst) {
+    FitsSpec spec = test::TessLightCurve();
+    // The light curve's table made a tile-compressed image of six one-pixel tiles, one a row.
+    for (const char* key : {"ZIMAGE", "ZCMPTYPE", "ZBITPIX", "ZNAXIS", "ZNAXIS1", "ZTILE1",
+                            "ZNAME1", "ZVAL1", "ZNAME2", "ZVAL2"})
+        spec.tableKeys.push_back({key, std::string("placeholder")});
+    std::string compressed = Bytes(spec);
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"ZIMAGE", "T"},
+                                                          {"ZCMPTYPE", "'RICE_1  '"},
+                                                          {"ZBITPIX", "32"},
+                                                          {"ZNAXIS", "1"},
+                                                          {"ZNAXIS1", "6"},
+                                                          {"ZTILE1", "1"},
+                                                          {"ZNAME1", "'BLOCKSIZE'"},
+                                                          {"ZVAL1", "32"},
+                                                          {"ZNAME2", "'BYTEPIX '"},
+                                                          {"ZVAL2", "4"}})
+        compressed = WithCard(compressed, name, Card(name, value));
+    const std::string plain = Bytes(test::TessLightCurve());
+    const std::string complex = "(1234567890123456, 1234567890123456)";
+    struct Case {
+        const std::string* bytes;
+        const char* name;
+        std::string value;
+        const char* detail;  // nullptr: not refused before the library reads it
+    };
+    for (const Case& c : std::vector<Case>{
+             {&compressed, "ZTILE1", "1", nullptr},
+             {&compressed, "ZTILE1", "0", "the keyword ZTILE1 is not positive in part 2"},
+             {&compressed, "ZVAL1", "0", "the RICE block size (ZVAL1) in part 2 is not positive"},
+             {&compressed, "ZVAL1", "0.5", "the RICE block size (ZVAL1) in part 2 is not positive"},
+             {&compressed, "ZVAL1", "'0'", "the RICE block size (ZVAL1) in part 2 is not positive"},
+             {&compressed, "ZVAL2", complex,
+              "the keyword ZVAL2 holds a value too long for a number in part 2"},
+             {&compressed, "ZTILE1", "3037000500",
+              "the compressed image in part 2 announces tiles larger than any file holds"},
+             {&plain, "NAXIS1", "'wide'",
+              "the keyword NAXIS1 does not hold a whole number in part 2"},
+             {&plain, "NAXIS1", "-36", "the keyword NAXIS1 is not 0 or more in part 2"},
+             {&plain, "NAXIS2", "1.5", "the keyword NAXIS2 does not hold a whole number in part 2"},
+             {&plain, "NAXIS2", complex,
+              "the keyword NAXIS2 does not hold a whole number in part 2"},
+             {&plain, "TFIELDS", "'five'",
+              "the keyword TFIELDS does not hold a whole number in part 2"},
+             {&plain, "NAXIS2", "4611686018427387904",
+              "part 2 announces more data than any file holds"},
+             {&plain, "PCOUNT", "9223372036854775807",
+              "part 2 announces more data than any file holds"},
+             {&plain, "NAXIS2", "99999999999999999999",
+              "the keyword NAXIS2 does not hold a whole number in part 2"}}) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value);
+        const FitsLightCurve r = ImportFits(WithCard(*c.bytes, c.name, Card(c.name, c.value)));
+        if (c.detail) {
+            EXPECT_EQ(r.failure, FitsFailure::Unreadable);
+            EXPECT_EQ(r.detail, c.detail);
+        } else {
+            EXPECT_EQ(r.detail.find(" in part "), std::string::npos) << r.detail;
+        }
+    }
+    // A layout keyword without a value, and one whose "=" follows the name at once.
+    EXPECT_EQ(ImportFits(WithCard(plain, "NAXIS1", "NAXIS1")).detail,
+              "the keyword NAXIS1 does not hold a whole number in part 2");
+    EXPECT_EQ(ImportFits(WithCard(plain, "NAXIS2", "NAXIS2=-5")).detail,
+              "the keyword NAXIS2 is not 0 or more in part 2");
+    // The primary header is checked as well, and a sound file is still read.
+    EXPECT_EQ(ImportFits(WithCard(plain, "NAXIS", Card("NAXIS", complex), 0)).detail,
+              "the keyword NAXIS does not hold a whole number in part 1");
+    EXPECT_EQ(ImportFits(plain).failure, FitsFailure::None);
+}
+
+// A gzip-compressed file (.fits.gz, as archives deliver many) is known by its bytes and read as
+// the file it holds; a compressed stream cut short is refused.
+TEST(FitsImport, GzipCompressedFilesAreReadAsTheFileTheyHold) {
+    const std::string plain = Bytes(test::TessLightCurve());
+    const std::string gz = test::Gzip(plain);
+    ASSERT_FALSE(gz.empty());
+    EXPECT_TRUE(LooksLikeFits(gz));
+    EXPECT_TRUE(LooksLikeFits(gz.substr(0, 1000)));  // the head a probe sees
+    EXPECT_EQ(DetectFileKind("lc.fits.gz", gz.substr(0, 1000)), FileKind::Fits);
+    const FitsLightCurve fromGz = ImportFits(gz);
+    const FitsLightCurve fromPlain = ImportFits(plain);
+    ASSERT_EQ(fromGz.failure, FitsFailure::None) << fromGz.detail;
+    EXPECT_EQ(fromGz.header, fromPlain.header);
+    ASSERT_EQ(fromGz.import.rows.size(), fromPlain.import.rows.size());
+    for (size_t i = 0; i < fromGz.import.rows.size(); ++i) {
+        EXPECT_EQ(fromGz.import.rows[i].time, fromPlain.import.rows[i].time);
+        EXPECT_EQ(fromGz.import.rows[i].value, fromPlain.import.rows[i].value);
+    }
+    // Two members, as concatenated gzip files are, make one file.
+    const std::string half = plain.substr(0, 2880);
+    EXPECT_EQ(ImportFits(test::Gzip(half) + test::Gzip(plain.substr(2880))).failure,
+              FitsFailure::None);
+    const FitsLightCurve cut = ImportFits(gz.substr(0, gz.size() / 2));
+    EXPECT_EQ(cut.failure, FitsFailure::Unreadable);
+    EXPECT_EQ(cut.detail.substr(0, 43), "the compressed file is damaged or cut short");
+    // Compressed text is not FITS, and the fences see the inflated header.
+    EXPECT_FALSE(LooksLikeFits(test::Gzip("2459000.5 8.1\n")));
+    EXPECT_EQ(ImportFits(test::Gzip(WithCard(plain, "NAXIS1", "NAXIS1  = -1"))).detail,
+              "the keyword NAXIS1 is not 0 or more in part 2");
 }
 
 TEST(FitsImport, AnotherTimeScaleLeavesTheSystemUnknown) {

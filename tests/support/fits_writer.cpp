@@ -2,10 +2,12 @@
 #include "support/fits_writer.h"
 
 #include <fitsio.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace qel::test {
 namespace {
@@ -82,6 +84,21 @@ FitsSpec TessLightCurve() {
         {"QUALITY", "J", {0, 4, 0, 0, 0, 0}},
     };
     return spec;
+}
+
+std::string Gzip(const std::string& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, bytes.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return done ? out : std::string();
 }
 
 }  // namespace qel::test

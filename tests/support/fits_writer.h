@@ -29,6 +29,9 @@ struct FitsSpec {
 // Writes spec to path (replacing it); true on success.
 bool WriteFits(const std::string& path, const FitsSpec& spec);
 
+// bytes compressed as gzip does it.
+std::string Gzip(const std::string& bytes);
+
 // A light curve laid out as TESS delivers it: TIME, SAP_FLUX, SAP_FLUX_ERR, PDCSAP_FLUX and
 // QUALITY, BJDREFI 2457000 and BJDREFF 0, OBJECT in the primary header, TICID in both.
 // Its six rows, one for each fate: kept; flagged by QUALITY; no time; no PDCSAP flux (but a
