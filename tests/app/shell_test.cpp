@@ -199,7 +199,8 @@ TEST_F(ShellTest, TheOpenDialogListsTheExtensionsAndOpensSeveralFilesInItsOrder)
     EXPECT_EQ(r.filters[3].description,
               QStringLiteral("Tablas y descargas AAVSO (*.csv *.tsv *.txt *.dat *.tab)"));
     EXPECT_EQ(r.filters[3].patterns.size(), 5);
-    EXPECT_EQ(r.filters[4].description, QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts *.fits.gz)"));
+    EXPECT_EQ(r.filters[4].description,
+              QStringLiteral("Curvas de luz FITS (*.fits *.fit *.fts *.fits.gz)"));
 
     // Opened in the dialog's order, the name with a blank whole.
     const std::vector<Document*> docs = app->Documents();
