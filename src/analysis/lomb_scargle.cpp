@@ -42,6 +42,9 @@ LombScargleFailure Prepare(const LombScargleData& data, Prepared& out) {
     out.t.clear();
     out.w.clear();
     out.y.clear();
+    out.t.reserve(n);
+    out.w.reserve(n);
+    out.y.reserve(n);
     double mean = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const double w = Weight(data, i) / weightSum;

@@ -14,6 +14,7 @@
 #include "analysis/lomb_scargle.h"
 #include "analysis/lomb_scargle_parts.h"
 #include "analysis/nufft.h"
+#include "analysis/simd.h"
 #include "analysis/sin_cos.h"
 #include "series/parallel_sort.h"
 
@@ -73,6 +74,76 @@ double PowerBound(LombScargleForm form, const Sums& s, const Prepared& p, double
         kSecondOrder * (std::fabs(dyc) * eyc + std::fabs(dys) * eyc + std::fabs(dcc) * ecc +
                         std::fabs(dss) * ess + std::fabs(dcs) * ecs);
     return std::isfinite(bound) ? bound : std::numeric_limits<double>::infinity();
+}
+
+// What the transforms take of each point: its phases at the grid's step and at twice it, and
+// the strengths w y e, w e, w e^2 with e = exp(2 pi i centre t).
+struct ChunkOut {
+    double *u1, *u2, *ar, *ai, *br, *bi, *cr, *ci;
+};
+
+void PrepareOne(double t, double w, double y, double step, double centre, const ChunkOut& o,
+                std::size_t j) {
+    o.u1[j] = Fraction(step * t);
+    o.u2[j] = Fraction(2.0 * o.u1[j]);
+    double s;
+    double c;
+    sincos::SinCos(kTwoPi * Fraction(centre * t), s, c);
+    const double wy = w * y;
+    o.ar[j] = wy * c;
+    o.ai[j] = wy * s;
+    o.br[j] = w * c;
+    o.bi[j] = w * s;
+    o.cr[j] = w * (c * c - s * s);
+    o.ci[j] = w * (2.0 * c * s);
+}
+
+#if QEL_HAVE_AVX2_KERNELS
+QEL_AVX2 inline __m256d FractionAvx2(__m256d x) {
+    return _mm256_sub_pd(x, _mm256_round_pd(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+}
+
+// The same operations four points at a time, with the same bits.
+QEL_AVX2 void PrepareChunkAvx2(const double* t, const double* w, const double* y, std::size_t n,
+                               double step, double centre, const ChunkOut& o) {
+    const __m256d vStep = _mm256_set1_pd(step);
+    const __m256d vCentre = _mm256_set1_pd(centre);
+    const __m256d twoPi = _mm256_set1_pd(kTwoPi);
+    const __m256d two = _mm256_set1_pd(2.0);
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d tt = _mm256_loadu_pd(t + j);
+        const __m256d ww = _mm256_loadu_pd(w + j);
+        const __m256d u1 = FractionAvx2(_mm256_mul_pd(vStep, tt));
+        _mm256_storeu_pd(o.u1 + j, u1);
+        _mm256_storeu_pd(o.u2 + j, FractionAvx2(_mm256_mul_pd(two, u1)));
+        __m256d s;
+        __m256d c;
+        sincos::SinCos4(_mm256_mul_pd(twoPi, FractionAvx2(_mm256_mul_pd(vCentre, tt))), s, c);
+        const __m256d wy = _mm256_mul_pd(ww, _mm256_loadu_pd(y + j));
+        _mm256_storeu_pd(o.ar + j, _mm256_mul_pd(wy, c));
+        _mm256_storeu_pd(o.ai + j, _mm256_mul_pd(wy, s));
+        _mm256_storeu_pd(o.br + j, _mm256_mul_pd(ww, c));
+        _mm256_storeu_pd(o.bi + j, _mm256_mul_pd(ww, s));
+        _mm256_storeu_pd(
+            o.cr + j, _mm256_mul_pd(ww, _mm256_sub_pd(_mm256_mul_pd(c, c), _mm256_mul_pd(s, s))));
+        _mm256_storeu_pd(o.ci + j, _mm256_mul_pd(ww, _mm256_mul_pd(_mm256_mul_pd(two, c), s)));
+    }
+    for (; j < n; ++j)
+        PrepareOne(t[j], w[j], y[j], step, centre, o, j);
+}
+#endif
+
+void PrepareChunk(const double* t, const double* w, const double* y, std::size_t n, double step,
+                  double centre, const ChunkOut& o) {
+#if QEL_HAVE_AVX2_KERNELS
+    if (HasAvx2()) {
+        PrepareChunkAvx2(t, w, y, n, step, centre, o);
+        return;
+    }
+#endif
+    for (std::size_t j = 0; j < n; ++j)
+        PrepareOne(t[j], w[j], y[j], step, centre, o, j);
 }
 
 int Threads(const LombScargleOptions& options) {
@@ -153,22 +224,10 @@ LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
             for (std::size_t c = nextChunk++; c < chunks && !stop; c = nextChunk++) {
                 const std::size_t first = c * kChunk;
                 const std::size_t m = std::min(n, first + kChunk) - first;
-                for (std::size_t j = 0; j < m; ++j) {
-                    const double t = p.t[first + j];
-                    const double w = p.w[first + j];
-                    const double y = p.y[first + j];
-                    u1[j] = Fraction(grid.step * t);
-                    u2[j] = Fraction(2.0 * u1[j]);
-                    double s;
-                    double co;
-                    sincos::SinCos(kTwoPi * Fraction(centre * t), s, co);
-                    ar[j] = w * y * co;
-                    ai[j] = w * y * s;
-                    br[j] = w * co;
-                    bi[j] = w * s;
-                    cr[j] = w * (co * co - s * s);
-                    ci[j] = w * (2.0 * co * s);
-                }
+                const ChunkOut out{u1.data(), u2.data(), ar.data(), ai.data(),
+                                   br.data(), bi.data(), cr.data(), ci.data()};
+                PrepareChunk(p.t.data() + first, p.w.data() + first, p.y.data() + first, m,
+                             grid.step, centre, out);
                 const std::span<const double> a(u1.data(), m);
                 const std::span<const double> b(u2.data(), m);
                 const nufft::Plan::Strengths first2[] = {{ar.data(), ai.data()},

@@ -115,20 +115,74 @@ QEL_AVX2 void AddLanesAvx2(const double* kernel, int lanes, double re, double im
     }
 }
 
-QEL_AVX2 void SpreadAvx2(const Plan& plan, std::span<const double> u,
-                         std::span<const Plan::Strengths> strengths, std::span<Grid* const> grids,
-                         int lanes, std::size_t pad) {
-    alignas(32) double kernel[Plan::kMaxLanes];
-    for (std::size_t j = 0; j < u.size(); ++j) {
+// Four points at a time: their Horner chains side by side keep the multipliers busy where one
+// chain would wait on each step. The same operations in the same order as Plan::Kernel, so the
+// bits are those of the one-point path.
+template <int Blocks>
+QEL_AVX2 void SpreadFourAvx2(const Plan& plan, const double* coefficients, int degree,
+                             std::span<const double> u, std::span<const Plan::Strengths> strengths,
+                             std::span<Grid* const> grids, std::size_t pad) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d fine = _mm256_set1_pd(static_cast<double>(plan.FineSize()));
+    const __m256d halfWidth = _mm256_set1_pd(0.5 * plan.Width());
+    alignas(32) double kernel[4][Plan::kMaxLanes];
+    alignas(32) double starts[4];
+    alignas(32) double vs[4];
+    const std::size_t n = u.size();
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m256d x = _mm256_loadu_pd(u.data() + j);
+        x = _mm256_sub_pd(x, _mm256_floor_pd(_mm256_add_pd(x, half)));
+        const __m256d g = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(x, half), fine), halfWidth);
+        const __m256d start = _mm256_ceil_pd(g);
+        _mm256_store_pd(starts, start);
+        _mm256_store_pd(vs, _mm256_sub_pd(_mm256_mul_pd(two, _mm256_sub_pd(start, g)), one));
+        __m256d v[4];
+        __m256d acc[4][Blocks];
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p) {
+            v[p] = _mm256_set1_pd(vs[p]);
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b)
+                acc[p][b] = _mm256_loadu_pd(coefficients + 4 * b);
+        }
+        for (int k = 1; k <= degree; ++k) {
+            const double* c = coefficients + static_cast<std::ptrdiff_t>(k) * Plan::kMaxLanes;
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b) {
+                const __m256d cb = _mm256_loadu_pd(c + 4 * b);
+#pragma GCC unroll 4
+                for (int p = 0; p < 4; ++p)
+                    acc[p][b] = _mm256_add_pd(_mm256_mul_pd(acc[p][b], v[p]), cb);
+            }
+        }
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+#pragma GCC unroll 4
+            for (int b = 0; b < Blocks; ++b)
+                _mm256_store_pd(kernel[p] + 4 * b, acc[p][b]);
+        for (int p = 0; p < 4; ++p) {
+            const std::size_t offset =
+                2 * static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts[p]) +
+                                             static_cast<std::ptrdiff_t>(pad));
+            for (std::size_t q = 0; q < grids.size(); ++q)
+                AddLanesAvx2(kernel[p], 4 * Blocks, strengths[q].re[j + p], strengths[q].im[j + p],
+                             grids[q]->data() + offset);
+        }
+    }
+    for (; j < n; ++j) {
         std::ptrdiff_t first = 0;
-        plan.Kernel(u[j], kernel, first);
+        plan.Kernel(u[j], kernel[0], first);
         const std::size_t offset =
             2 * static_cast<std::size_t>(first + static_cast<std::ptrdiff_t>(pad));
-        for (std::size_t g = 0; g < grids.size(); ++g)
-            AddLanesAvx2(kernel, lanes, strengths[g].re[j], strengths[g].im[j],
-                         grids[g]->data() + offset);
+        for (std::size_t q = 0; q < grids.size(); ++q)
+            AddLanesAvx2(kernel[0], 4 * Blocks, strengths[q].re[j], strengths[q].im[j],
+                         grids[q]->data() + offset);
     }
 }
+
 #endif
 
 }  // namespace
@@ -238,21 +292,26 @@ Plan::Plan(int modes, double epsilon) : modes_(std::max(modes, 1)) {
     const double alpha = kPi * width_ / static_cast<double>(fine_);
     std::vector<double> nodes;
     std::vector<double> weights;
-    GaussLegendre(2 * width_ + 8, nodes, weights);
+    GaussLegendre(width_ + 4, nodes, weights);
     const std::size_t half = static_cast<std::size_t>(modes_) / 2 + 1;
     correction_.assign(half, 0.0);
     std::vector<double> transform(half, 0.0);
     for (std::size_t q = 0; q < nodes.size(); ++q) {
         const double weight = 2.0 * weights[q] * Semicircle(beta_, nodes[q]) * alpha;
         const double theta = alpha * nodes[q];
-        const std::complex<double> step(std::cos(theta), std::sin(theta));
-        std::complex<double> rotation;
+        const double stepRe = std::cos(theta);
+        const double stepIm = std::sin(theta);
+        double re = 1.0;
+        double im = 0.0;
         for (std::size_t m = 0; m < half; ++m) {
-            if (m % 256 == 0)
-                rotation = {std::cos(theta * static_cast<double>(m)),
-                            std::sin(theta * static_cast<double>(m))};
-            transform[m] += weight * rotation.real();
-            rotation *= step;
+            if (m % 256 == 0) {
+                re = std::cos(theta * static_cast<double>(m));
+                im = std::sin(theta * static_cast<double>(m));
+            }
+            transform[m] += weight * re;
+            const double next = re * stepRe - im * stepIm;
+            im = re * stepIm + im * stepRe;
+            re = next;
         }
     }
     for (std::size_t m = 0; m < half; ++m)
@@ -294,8 +353,21 @@ void Plan::Spread(std::span<const double> u, std::span<const Strengths> strength
     const int lanes = (width_ + 3) / 4 * 4;
 #if QEL_HAVE_AVX2_KERNELS
     if (HasAvx2()) {
-        SpreadAvx2(*this, u, strengths, grids, lanes, kPad);
-        return;
+        const double* c = coefficients_.data();
+        switch (lanes / 4) {
+            case 1:
+                SpreadFourAvx2<1>(*this, c, degree_, u, strengths, grids, kPad);
+                return;
+            case 2:
+                SpreadFourAvx2<2>(*this, c, degree_, u, strengths, grids, kPad);
+                return;
+            case 3:
+                SpreadFourAvx2<3>(*this, c, degree_, u, strengths, grids, kPad);
+                return;
+            default:
+                SpreadFourAvx2<4>(*this, c, degree_, u, strengths, grids, kPad);
+                return;
+        }
     }
 #endif
     double kernel[kMaxLanes];
