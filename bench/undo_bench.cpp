@@ -35,10 +35,9 @@ class BenchHost : public qel::DocHost {
     qel::Settings& AppSettings() override { return settings; }
     qel::PendingResult& Pending() override { return pending; }
     bool ChooseSaveFile(std::string&) override { return false; }
-    bool OfferDecimalCommas(const std::string&, const qel::ReadReport&) override { return false; }
     void SaveSettingsNow() override {}
-    std::optional<qel::ImportedCurve> ImportFile(const std::string&, qel::FileKind) override {
-        return std::nullopt;
+    qel::OpenedCurve OpenLightCurve(const std::string& path) override {
+        return qel::OpenCurve(path);
     }
     qel::ScriptedQtUi ui;
     qel::Settings settings;

@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include "cli/progress.h"
+#include "analysis/messages/messages.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
@@ -193,12 +194,104 @@ int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
     return PrintPoints(points, format, xName, fields);
 }
 
-bool ReadObservationFile(const std::string& path, ObsSeries& series, double& origin,
-                         ConsoleUi& ui) {
-    const int failuresBefore = ui.failures;
-    const bool read = ReadObservations(path, series, origin, ui) && ui.failures == failuresBefore;
+std::vector<std::string_view> WithImportOptions(std::vector<std::string_view> valued) {
+    std::vector<std::string_view> names = std::move(valued);
+    for (const char* name :
+         {"band", "time-col", "mag-col", "flux-col", "band-col", "flag-col", "flux-column"})
+        names.emplace_back(name);
+    return names;
+}
+
+namespace {
+
+// The import options as the opener takes them; false after a usage error (status 2, said).
+bool ReadImportOptions(const Options& given, OpenOptions& open, int& status) {
+    Options options = given;
+    int timeColumn = 0, magColumn = 0, fluxColumn = 0, bandColumn = 0, flagColumn = 0;
+    if (!options.Read("time-col", timeColumn) || !options.Read("mag-col", magColumn) ||
+        !options.Read("flux-col", fluxColumn) || !options.Read("band-col", bandColumn) ||
+        !options.Read("flag-col", flagColumn) || !options.Error().empty()) {
+        status = UsageError(options.Error());
+        return false;
+    }
+    const bool columns = timeColumn != 0 || magColumn != 0 || fluxColumn != 0;
+    if ((columns && (timeColumn < 1 || (magColumn < 1) == (fluxColumn < 1))) || bandColumn < 0 ||
+        flagColumn < 0 || (!columns && (bandColumn > 0 || flagColumn > 0))) {
+        status = UsageError(
+            "a table needs --time-col and one of --mag-col or --flux-col, counted from 1 (and "
+            "--band-col, --flag-col with them)");
+        return false;
+    }
+    open.timeColumn = timeColumn;
+    open.valueColumn = fluxColumn > 0 ? fluxColumn : magColumn;
+    open.flux = fluxColumn > 0;
+    open.bandColumn = bandColumn;
+    open.flagColumn = flagColumn;
+    if (const std::string* band = options.Value("band"))
+        open.band = *band;
+    if (const std::string* column = options.Value("flux-column"))
+        open.fluxColumn = *column;
+    return true;
+}
+
+// The refusals that a missing or misplaced import option explains, naming it.
+std::string OptionRefusal(const OpenedCurve& c, const std::string& path) {
+    switch (c.failure) {
+        case OpenFailure::NeedsColumns:
+            return path + " is a table: give --time-col and --mag-col or --flux-col";
+        case OpenFailure::SeveralBands:
+            return "several bands; choose one with --band: " + BandListText(c.bands);
+        case OpenFailure::NoSuchBand:
+            return "no such band; the file has: " + BandListText(c.bands);
+        case OpenFailure::NotAavso:
+            return path +
+                   " is not an AAVSO download (no JD, Magnitude and Band columns in its first "
+                   "line)";
+        case OpenFailure::NoBandColumn:
+            return "--band chooses a band of a table only with --band-col";
+        case OpenFailure::NeedsFluxColumn:
+            return path + " has several flux columns and no " + kDefaultFluxColumn +
+                   ": choose one with --flux-column: " + FluxColumnListText(c.fluxColumns);
+        case OpenFailure::NotFits:
+            return path + " is not a FITS file: --flux-column names a column of one";
+        case OpenFailure::FitsOptions:
+            return path +
+                   " is a FITS light curve: it takes --flux-column, not --band or table columns";
+        case OpenFailure::BadColumns:
+            return "a table needs --time-col and one of --mag-col or --flux-col, counted from 1";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+int ReadLightCurve(const Options& options, const std::string& path, ObsSeries& series,
+                   double& origin, Context& context) {
+    OpenOptions open;
+    int status = 0;
+    if (!ReadImportOptions(options, open, status))
+        return status;
+    OpenedCurve curve = OpenCurve(path, open);
+    series = std::move(curve.series);
+    origin = curve.origin;
     CommandProgress::Read(static_cast<size_t>(series.Count()));
-    return read;
+    if (!curve.Ok()) {
+        if (const std::string refusal = OptionRefusal(curve, path); !refusal.empty())
+            return UsageError(refusal);
+        context.ui.Stop(OpenFailureMessage(curve, path));
+        // A flux column the table lacks is an option given wrong.
+        return curve.failure == OpenFailure::Fits && curve.fitsFailure == FitsFailure::NoSuchColumn
+                   ? 2
+                   : 1;
+    }
+    if (const std::string report = OpenReportMessage(curve, path); !report.empty())
+        context.ui.Inform(report);
+    if (curve.stopped != OpenFailure::None) {
+        context.ui.Stop(OpenStoppedMessage(curve));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace qel::batch

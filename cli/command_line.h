@@ -16,6 +16,7 @@
 #include "cli/batch.h"
 #include "cli/output.h"
 #include "series/obs_series.h"
+#include "series/open_curve.h"
 #include "settings/search_values.h"
 
 namespace qel::batch {
@@ -120,8 +121,22 @@ int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
                       const std::string& xName,
                       const std::vector<std::pair<std::string, std::string>>& fields = {});
 
-// Reads an observation file as the program opens it; false when it could not be read
-// completely (the reader's message is already on standard error).
-bool ReadObservationFile(const std::string& path, ObsSeries& series, double& origin, ConsoleUi& ui);
+// The valued options of a command that reads light curves: its own and the import options,
+// which say how to read a file of another format (as convert takes them):
+// --band B, --time-col N, --mag-col N or --flux-col N, --band-col N, --flag-col N and
+// --flux-column NAME.
+std::vector<std::string_view> WithImportOptions(std::vector<std::string_view> valued);
+// The usage lines of the import options, for the commands' help.
+inline constexpr const char* kImportOptionsUsage =
+    "[--band B] [--time-col N (--mag-col N | --flux-col N)] [--band-col N]\n"
+    "                 [--flag-col N] [--flux-column NAME]";
+
+// Reads the light curve at path as the program opens it, with the import options given, and
+// tells on standard error what the windows tell once it is open (the unread lines, the rows
+// read, used and left out). Returns 0 when it was read completely; 1 when it could not be, or
+// not completely (what was read is kept; why is on standard error); 2 when the file needs an
+// import option that was not given or takes none of those given (the message names it).
+int ReadLightCurve(const Options& options, const std::string& path, ObsSeries& series,
+                   double& origin, Context& context);
 
 }  // namespace qel::batch

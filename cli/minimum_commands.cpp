@@ -22,18 +22,18 @@
 namespace qel::batch {
 namespace {
 
-// The observations of a file as the graph windows' points; false when reading reported a
-// failure (the message is already on standard error).
-bool ReadPoints(const std::string& path, bool sortByTime, Context& context,
-                std::vector<GraphPoint>& points, ObsSeries& series) {
+// The observations of a file as the graph windows' points; the status of ReadLightCurve (the
+// message of a failure is already on standard error).
+int ReadPoints(const Options& options, const std::string& path, bool sortByTime, Context& context,
+               std::vector<GraphPoint>& points, ObsSeries& series) {
     double origin = 0.0;
-    if (!ReadObservationFile(path, series, origin, context.ui))
-        return false;
+    if (const int status = ReadLightCurve(options, path, series, origin, context); status != 0)
+        return status;
     CommandProgress::Compute();
     if (sortByTime)
         series.SortByTime();
     series.FillGraphPoints(points);
-    return true;
+    return 0;
 }
 
 // The one file a command takes, once its numbers were read; empty after a usage message.
@@ -137,7 +137,7 @@ bool LoadTimings(const std::string& path, bool errorsUsed, const Conversion& con
 }
 
 int RunMinimum(const Args& args, Context& context) {
-    Options options(args, {"from", "to", "algorithm", "noise", "format"}, {});
+    Options options(args, WithImportOptions({"from", "to", "algorithm", "noise", "format"}), {});
     int format = 0;
     double from = 0.0;
     double to = 0.0;
@@ -164,8 +164,8 @@ int RunMinimum(const Args& args, Context& context) {
                           "\" (--algorithm 1) only");
     ObsSeries series;
     std::vector<GraphPoint> points;
-    if (!ReadPoints(*file, true, context, points, series))
-        return 1;
+    if (const int read = ReadPoints(options, *file, true, context, points, series); read != 0)
+        return read;
     const MinimumMethod routine = [&](std::span<const double> times,
                                       std::span<const float> magnitudes, double origin) {
         if (!deeg)
@@ -192,7 +192,7 @@ int RunMinimum(const Args& args, Context& context) {
 }
 
 int RunMinima(const Args& args, Context& context) {
-    Options options(args, {"threshold", "min-points", "gap", "format"}, {});
+    Options options(args, WithImportOptions({"threshold", "min-points", "gap", "format"}), {});
     int format = 0;
     float threshold = 0.0f;
     int minPoints = context.settings.minPuntos;
@@ -206,8 +206,8 @@ int RunMinima(const Args& args, Context& context) {
         return status;
     ObsSeries series;
     std::vector<GraphPoint> points;
-    if (!ReadPoints(*file, false, context, points, series))
-        return 1;
+    if (const int read = ReadPoints(options, *file, false, context, points, series); read != 0)
+        return read;
     // A run whose timing fails is reported on standard error and the search goes on.
     const std::vector<Night> nights = BuildNights(points, gap);
     // Ctrl+C ends the search between two runs: nothing of a search only partly done is printed.

@@ -47,16 +47,15 @@ class CountingUi : public UiServices {
 
 // Reads an observation file as the program opens it; a failure has been reported. origin, when
 // given, receives the document's ephemeris origin (the smallest time).
-bool Load(const std::string& path, ObsSeries& series, Context& context, double* origin = nullptr) {
+int Load(const Options& options, const std::string& path, ObsSeries& series, Context& context,
+         double* origin = nullptr) {
     double smallest = 0.0;
-    const bool read = ReadObservationFile(path, series, smallest, context.ui);
+    const int status = ReadLightCurve(options, path, series, smallest, context);
     if (origin != nullptr)
         *origin = smallest;
-    if (!read) {
+    if (status != 0)
         std::fprintf(stderr, "qel-batch: %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return status;
 }
 
 std::vector<GraphPoint> GraphPointsOf(const ObsSeries& series) {
@@ -88,7 +87,7 @@ int Deliver(std::vector<GraphPoint> points, const Options& options, Context& con
 }
 
 int Stats(const Args& args, Context& context) {
-    Options options(args, {"sigmas", "iter", "format"}, {});
+    Options options(args, WithImportOptions({"sigmas", "iter", "format"}), {});
     float k = context.settings.estNumSigmas;
     int maxIter = context.settings.estMaxIter;
     int format = 0;
@@ -98,8 +97,8 @@ int Stats(const Args& args, Context& context) {
     if (options.Files().size() != 1)
         return UsageError("stats takes one observation file");
     ObsSeries series;
-    if (!Load(options.Files()[0], series, context))
-        return 1;
+    if (const int status = Load(options, options.Files()[0], series, context); status != 0)
+        return status;
     CommandProgress::Compute();
     std::vector<float> magnitudes;
     magnitudes.reserve(static_cast<size_t>(series.Count()));
@@ -118,7 +117,7 @@ int Stats(const Args& args, Context& context) {
 }
 
 int Fold(const Args& args, Context& context) {
-    Options options(args, {"origin", "period", "output", "format"}, {});
+    Options options(args, WithImportOptions({"origin", "period", "output", "format"}), {});
     double origin = 0.0;
     float period = 0.0f;
     TableFormat format = TableFormat::Text;
@@ -131,8 +130,9 @@ int Fold(const Args& args, Context& context) {
         return UsageError("fold needs --period");
     ObsSeries series;
     double smallest = 0.0;
-    if (!Load(options.Files()[0], series, context, &smallest))
-        return 1;
+    if (const int status = Load(options, options.Files()[0], series, context, &smallest);
+        status != 0)
+        return status;
     if (period == 0.0f) {
         context.ui.Stop(kZeroPeriodMessage);
         return 1;
@@ -171,10 +171,11 @@ int Operate(const char* name, int index, const Options& options, OperationParame
             (entry.operandCount == 2 ? "two observation files" : "one observation file"));
     ObsSeries first;
     ObsSeries second;
-    if (!Load(options.Files()[0], first, context))
-        return 1;
-    if (entry.operandCount == 2 && !Load(options.Files()[1], second, context))
-        return 1;
+    if (const int status = Load(options, options.Files()[0], first, context); status != 0)
+        return status;
+    if (entry.operandCount == 2)
+        if (const int status = Load(options, options.Files()[1], second, context); status != 0)
+            return status;
     if (entry.operandCount == 2) {
         const ObsSeries* const operands[] = {&first, &second};
         WarnOfMixedTimeSystems(operands);
@@ -193,7 +194,8 @@ int Operate(const char* name, int index, const Options& options, OperationParame
 }
 
 int Average(const Args& args, Context& context) {
-    Options options(args, {"points", "window", "output", "format"}, {"phase", "no-phase"});
+    Options options(args, WithImportOptions({"points", "window", "output", "format"}),
+                    {"phase", "no-phase"});
     AverageValues values{context.settings.promPuntos, context.settings.promVentana,
                          context.settings.promPeriodica};
     TableFormat format = TableFormat::Text;
@@ -213,8 +215,10 @@ int Average(const Args& args, Context& context) {
 }
 
 int Scale(const Args& args, Context& context) {
-    Options options(args, {"x-constant", "x-scale", "y-constant", "y-scale", "output", "format"},
-                    {});
+    Options options(
+        args,
+        WithImportOptions({"x-constant", "x-scale", "y-constant", "y-scale", "output", "format"}),
+        {});
     CorrectionFactors f;
     TableFormat format = TableFormat::Text;
     if (!options.Read("x-constant", f.xConstant) || !options.Read("x-scale", f.xScale) ||
@@ -227,7 +231,7 @@ int Scale(const Args& args, Context& context) {
 }
 
 int SimpleOperation(const char* name, int index, const Args& args, Context& context) {
-    Options options(args, {"output", "format"}, {});
+    Options options(args, WithImportOptions({"output", "format"}), {});
     TableFormat format = TableFormat::Text;
     if (!options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
@@ -246,7 +250,7 @@ int Luminosity(const Args& args, Context& context) {
 }
 
 int Merge(const Args& args, Context& context) {
-    Options options(args, {"output", "format"}, {});
+    Options options(args, WithImportOptions({"output", "format"}), {});
     TableFormat format = TableFormat::Text;
     if (!options.ReadFormat(format, true) || !options.Error().empty())
         return UsageError(options.Error());
@@ -255,8 +259,8 @@ int Merge(const Args& args, Context& context) {
     std::vector<ObsSeries> series(options.Files().size());
     std::vector<std::span<const ObsPoint>> spans;
     for (size_t i = 0; i < series.size(); ++i) {
-        if (!Load(options.Files()[i], series[i], context))
-            return 1;
+        if (const int status = Load(options, options.Files()[i], series[i], context); status != 0)
+            return status;
         spans.push_back(series[i].Points());
     }
     WarnOfMixedTimeSystems(series);
@@ -265,7 +269,8 @@ int Merge(const Args& args, Context& context) {
 }
 
 int ConditionalMean(const Args& args, Context& context) {
-    Options options(args, {"sigmas", "iter", "output", "format"}, {"all-curves"});
+    Options options(args, WithImportOptions({"sigmas", "iter", "output", "format"}),
+                    {"all-curves"});
     ConditionalMeanOptions mean{context.settings.estMaxIter, context.settings.estNumSigmas,
                                 options.Flag("all-curves")};
     TableFormat format = TableFormat::Text;
@@ -277,8 +282,8 @@ int ConditionalMean(const Args& args, Context& context) {
         return UsageError("cmean takes pairs of files: VARIABLE FILTER [VARIABLE FILTER ...]");
     std::vector<ObsSeries> series(files.size());
     for (size_t i = 0; i < files.size(); ++i)
-        if (!Load(files[i], series[i], context))
-            return 1;
+        if (const int status = Load(options, files[i], series[i], context); status != 0)
+            return status;
     WarnOfMixedTimeSystems(series);
     CommandProgress::Compute();
     std::vector<CurvePair> pairs;

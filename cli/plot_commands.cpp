@@ -58,10 +58,10 @@ std::vector<GraphPoint> CopyPoints(const ObsSeries& series) {
 }
 
 int Plot(const Args& args, Context& context) {
-    Options options(
-        args,
-        WithSearchOptions({"scale", "kind", "period", "origin", "epoch", "eclipses", "phase"}),
-        {"periodogram", "oc"});
+    Options options(args,
+                    WithImportOptions(WithSearchOptions(
+                        {"scale", "kind", "period", "origin", "epoch", "eclipses", "phase"})),
+                    {"periodogram", "oc"});
     int scale = 1;
     int kind = kTimeMag;
     if (!options.Read("scale", scale) ||
@@ -143,9 +143,9 @@ int Plot(const Args& args, Context& context) {
     }
     for (size_t i = 0; i < inputs && kind != kOc; ++i) {
         double origin = 0.0;
-        if (!ReadObservations(files[i], series[i], origin, context.ui) ||
-            context.ui.failures != failuresBefore)
-            return 1;
+        if (const int status = ReadLightCurve(options, files[i], series[i], origin, context);
+            status != 0 || context.ui.failures != failuresBefore)
+            return status != 0 ? status : 1;
         if (i == 0 && options.Value("origin") == nullptr)
             ephemeris.origin = origin;
     }

@@ -49,7 +49,7 @@ std::vector<size_t> BestTrials(const std::vector<GraphPoint>& points, bool small
 
 int Search(const Args& args, Context& context) {
     SearchValues request = context.settings.search;
-    Options options(args, WithSearchOptions({"best", "format"}), {});
+    Options options(args, WithImportOptions(WithSearchOptions({"best", "format"})), {});
     int best = 0;
     int format = 0;
     if (!ReadSearchOptions(options, request) || !options.Read("best", best) ||
@@ -63,8 +63,8 @@ int Search(const Args& args, Context& context) {
 
     ObsSeries series;
     double origin = 0.0;
-    if (!ReadObservationFile(path, series, origin, context.ui))
-        return 1;
+    if (const int status = ReadLightCurve(options, path, series, origin, context); status != 0)
+        return status;
     TerminalProgress progress;
     const SearchOutcome outcome = SearchPeriods(series.Points(), request, progress);
     progress.End();
@@ -98,7 +98,8 @@ int Search(const Args& args, Context& context) {
 int Significance(const Args& args, Context& context) {
     SignificanceRequest request;
     request.search = context.settings.search;
-    Options options(args, WithSearchOptions({"permutations", "seed", "format"}), {});
+    Options options(args, WithImportOptions(WithSearchOptions({"permutations", "seed", "format"})),
+                    {});
     TableFormat format = TableFormat::Text;
     if (!options.ReadFormat(format) || !ReadSearchOptions(options, request.search) ||
         !options.ReadRequired("permutations", request.permutations) ||
@@ -110,8 +111,9 @@ int Significance(const Args& args, Context& context) {
         return UsageError("significance takes one observation file");
     ObsSeries series;
     double origin = 0.0;
-    if (!ReadObservationFile(options.Files()[0], series, origin, context.ui))
-        return 1;
+    if (const int status = ReadLightCurve(options, options.Files()[0], series, origin, context);
+        status != 0)
+        return status;
     // The bar and Ctrl+C from the start: the search of the data comes before the permutations
     // the bar then counts, and a long one is stopped as well.
     TerminalProgress progress;

@@ -33,7 +33,8 @@ bool ReadSite(const std::string& text, Observatory& site) {
 namespace {
 
 int Barycentric(const Args& args, Context& context) {
-    Options options(args, {"ra", "dec", "site", "to", "output", "format"}, {"geocentric"});
+    Options options(args, WithImportOptions({"ra", "dec", "site", "to", "output", "format"}),
+                    {"geocentric"});
     TableFormat format = TableFormat::Text;
     double ra = 0.0;
     double dec = 0.0;
@@ -56,8 +57,9 @@ int Barycentric(const Args& args, Context& context) {
 
     ObsSeries series;
     double origin = 0.0;
-    if (!ReadObservationFile(options.Files()[0], series, origin, context.ui))
-        return 1;
+    if (const int status = ReadLightCurve(options, options.Files()[0], series, origin, context);
+        status != 0)
+        return status;
     // Only UTC Julian dates are corrected: a second correction would add the light time again.
     const TimeSystem from = TimeSystemOfHeader(series.HeaderLines());
     if (from != TimeSystem::Unknown && from != TimeSystem::JdUtc) {

@@ -116,51 +116,10 @@ void CQelApp::SaveSettingsNow() {
 }
 
 Document* CQelApp::OpenDocumentFile(const std::string& path) {
-    importCancelled_ = false;
-    Document* doc = DocApp::OpenDocumentFile(path);
-    // Told once the window is up, so the user sees what the lines gave; a file already open
-    // was told about when it was read.
-    if (auto* curve = dynamic_cast<CQelDoc*>(doc)) {
-        if (const std::optional<ReadReport> report = curve->TakeReadReport())
-            ReportUnreadLines(path, *report);
-        if (const std::optional<ImportedCurve> import = curve->TakeImportReport()) {
-            // Always in the status bar; a box only when rows were left out unasked.
-            Ui().SetStatusText(import->summary);
-            if (import->rowsLeftOut)
-                Ui().Message(import->summary, UiServices::Icon::Information,
-                             UiServices::Buttons::Ok);
-        }
-    }
-    return doc;
-}
-
-bool CQelApp::RunLongWork(const std::string& caption, const std::string& text,
-                          const std::function<void()>& work) {
-    return RunWithProgress(Ui(), nullptr, {caption, text}, [&work](WorkProgress&) { work(); });
-}
-
-std::optional<ImportedCurve> CQelApp::ImportFile(const std::string& path, FileKind kind) {
-    FileImporter importer(Ui(), profile_);
-    std::optional<ImportedCurve> curve = importer.Import(path, kind);
-    importCancelled_ = importer.Cancelled();
-    if (curve)
-        SaveSettingsNow();  // the choice, remembered for the next file of the extension
-    return curve;
+    return OpenCurveFile(path).document;
 }
 
 namespace {
-
-// A line of a file as a message can show it: control characters as "?", and short.
-std::string ShownLine(const std::string& text) {
-    QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (QChar& c : line)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    constexpr qsizetype kShown = 60;
-    if (line.size() > kShown)
-        line = line.left(kShown) + QStringLiteral("...");
-    return line.toStdString();
-}
 
 std::string FileNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
@@ -168,26 +127,74 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-void CQelApp::ReportUnreadLines(const std::string& path, const ReadReport& report) {
-    // A file mostly in decimal commas was asked about while it was read.
-    if (report.unreadLines == 0 || report.DecimalCommas())
-        return;
-    Ui().Message(Format("%d de %d líneas de datos de %s no se leen como dos números (tiempo y "
-                        "magnitud); lo que no se lee vale 0.\n\nPrimera, línea %d:\n%s",
-                        report.unreadLines, report.dataLines, FileNameOf(path).c_str(),
-                        report.firstUnreadLine, ShownLine(report.firstUnreadText).c_str()),
-                 UiServices::Icon::Exclamation, UiServices::Buttons::Ok);
+CQelApp::OpenOutcome CQelApp::OpenCurveFile(const std::string& path) {
+    // A file already open is only brought to the front.
+    if (FindOpenDocument(path) != nullptr)
+        return {DocApp::OpenDocumentFile(path), OpenFailure::None};
+    OpenedCurve curve = ReadCurveFile(path);
+    if (!curve.Ok())
+        return {nullptr, curve.failure};
+    // What the user is told once the window is up, kept before the curve goes to the document.
+    OpenedCurve told;
+    told.kind = curve.kind;
+    told.counts = curve.counts;
+    told.report = curve.report;
+    prepared_.emplace(path, std::move(curve));
+    Document* doc = DocApp::OpenDocumentFile(path);
+    prepared_.reset();
+    if (doc == nullptr)
+        return {nullptr, OpenFailure::Unreadable};
+    const std::string name = FileNameOf(path);
+    if (told.kind == FileKind::Observations) {
+        // A file mostly in decimal commas was asked about while it was read.
+        if (!told.report.DecimalCommas())
+            if (const std::string text = UnreadLinesMessage(name, told.report); !text.empty())
+                Ui().Message(text, UiServices::Icon::Exclamation, UiServices::Buttons::Ok);
+    } else {
+        // Always in the status bar; a box only when rows were left out unasked.
+        const std::string summary = OpenReportMessage(told, name);
+        Ui().SetStatusText(summary);
+        if (told.RowsLeftOut())
+            Ui().Message(summary, UiServices::Icon::Information, UiServices::Buttons::Ok);
+    }
+    return {doc, OpenFailure::None};
+}
+
+OpenedCurve CQelApp::OpenLightCurve(const std::string& path) {
+    if (prepared_ && prepared_->first == path) {
+        OpenedCurve curve = std::move(prepared_->second);
+        prepared_.reset();
+        return curve;
+    }
+    return ReadCurveFile(path);
+}
+
+OpenedCurve CQelApp::ReadCurveFile(const std::string& path) {
+    OpenedCurve curve = OpenWithDialogs(
+        path, Ui(), profile_,
+        [this, &path](const ReadReport& report) { return OfferDecimalCommas(path, report); });
+    const std::string name = FileNameOf(path);
+    if (!curve.Ok()) {
+        if (const std::string text = OpenFailureMessage(curve, name); !text.empty())
+            Ui().Stop(text);
+        return curve;
+    }
+    // The reader stopped before the end of the file and kept what it had read.
+    if (const std::string text = OpenStoppedMessage(curve); !text.empty())
+        Ui().Stop(text);
+    if (curve.kind != FileKind::Observations)
+        SaveSettingsNow();  // the choice, remembered for the next file of the extension
+    return curve;
+}
+
+bool CQelApp::RunLongWork(const std::string& caption, const std::string& text,
+                          const std::function<void()>& work) {
+    return RunWithProgress(Ui(), nullptr, {caption, text}, [&work](WorkProgress&) { work(); });
 }
 
 bool CQelApp::OfferDecimalCommas(const std::string& path, const ReadReport& report) {
-    const std::string text = Format(
-        "Los números de %s usan coma decimal: %d de %d líneas de datos no se leen como dos "
-        "números (tiempo y magnitud).\n\nPrimera, línea %d:\n%s\n\n¿Leerlo con las comas como "
-        "puntos decimales? El archivo no se modifica.",
-        FileNameOf(path).c_str(), report.unreadLines, report.dataLines, report.firstUnreadLine,
-        ShownLine(report.firstUnreadText).c_str());
-    return Ui().Message(text, UiServices::Icon::Question, UiServices::Buttons::YesNo) ==
-           UiServices::Answer::Yes;
+    return Ui().Message(DecimalCommasQuestion(FileNameOf(path), report), UiServices::Icon::Question,
+                        UiServices::Buttons::YesNo) == UiServices::Answer::Yes;
 }
 
 void CQelApp::RegisterTemplates() {
@@ -280,7 +287,8 @@ void CQelApp::RegisterCommands() {
                 if (i >= static_cast<int>(files.size()))
                     return;
                 const std::string path = files[i];
-                if (!OpenDocumentFile(path) && !importCancelled_) {
+                const OpenOutcome outcome = OpenCurveFile(path);
+                if (!outcome.document && outcome.failure != OpenFailure::Cancelled) {
                     // A file that cannot be opened any more leaves the list; one whose import
                     // was cancelled stays.
                     RecentFiles().Remove(i);

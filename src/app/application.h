@@ -66,8 +66,9 @@ class CQelApp : public DocApp, public GraphHost {
     // The series operations with their use counters, which last as long as the program runs.
     SeriesOperationTable& Operations() { return operations_; }
 
-    // A file of another format, through the importers and their dialogs.
-    std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) override;
+    // DocHost: the light curve at path through the opener and the import dialogs; a failure is
+    // said here.
+    OpenedCurve OpenLightCurve(const std::string& path) override;
     // On a worker thread behind the progress dialog.
     bool RunLongWork(const std::string& caption, const std::string& text,
                      const std::function<void()>& work) override;
@@ -116,10 +117,20 @@ class CQelApp : public DocApp, public GraphHost {
     // A period that cannot fold the curve opens no phase window.
     void OpenPhaseWindow(CQelDoc& document);
     void OpenPeriodogramWindow(CQelDoc& document);
-    bool OfferDecimalCommas(const std::string& path, const ReadReport& report) override;
+    // Asked while a file opens whose numbers are mostly written with decimal commas: true to
+    // read it again with the commas as decimal points.
+    bool OfferDecimalCommas(const std::string& path, const ReadReport& report);
 
-    // Opens as the framework does, then tells the user about lines of the file that were not
-    // two numbers.
+    // A file opened by File > Open, the recent files, a drop, the command line or another
+    // instance: its document (the one already open for it, if any), or null and why not
+    // (Cancelled when the user cancelled a choice of the import, which said nothing).
+    struct OpenOutcome {
+        Document* document = nullptr;
+        OpenFailure failure = OpenFailure::None;
+    };
+    OpenOutcome OpenCurveFile(const std::string& path);
+    // The same as the framework sees it. Once the window is up, the user is told what the file
+    // gave: the lines not read as two numbers, the rows of an import read, used and left out.
     Document* OpenDocumentFile(const std::string& path) override;
     // GraphHost.
     bool EditStyle(GraphStyle& style) override;
@@ -133,7 +144,8 @@ class CQelApp : public DocApp, public GraphHost {
     void RecentFilesChanged() override;
 
   private:
-    void ReportUnreadLines(const std::string& path, const ReadReport& report);
+    // The curve OpenCurveFile read, for the document it makes.
+    OpenedCurve ReadCurveFile(const std::string& path);
     void RegisterTemplates();
     void RegisterCommands();
     void LoadRecentFiles();
@@ -143,7 +155,8 @@ class CQelApp : public DocApp, public GraphHost {
     Settings settings_;
     ExtensionTable extensions_;
     PendingResult pendingResult_;
-    bool importCancelled_ = false;  // the last file opened was an import the user cancelled
+    // The curve OpenCurveFile has read, handed to the document it opens for it.
+    std::optional<std::pair<std::string, OpenedCurve>> prepared_;
     StoredStyles styles_;
     GraphTools tools_;
     SeriesOperationTable operations_;

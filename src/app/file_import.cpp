@@ -1,39 +1,41 @@
-// The importers behind File > Open.
+// The windows' side of opening a light curve.
 #include "app/file_import.h"
-
-#include <new>
 
 #include <QFileInfo>
 
-#include "analysis/imported_points.h"
-#include "analysis/messages/messages.h"
 #include "app/flux_column_dialog.h"
 #include "app/import_dialogs.h"
-#include "platform/atomic_file.h"
-#include "series/fits_import.h"
-#include "series/table_import.h"
-#include "series/textfile.h"
-#include "series/time_system.h"
 #include "settings/import_choices.h"
 
 namespace qel {
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+QString FileNameOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).fileName();
 }
 
-// Rows left out for a reason other than the band the user chose.
-bool LeftOutUnasked(const ImportCounts& c) {
-    return c.badQuality + c.fainterThan + c.notNumeric + c.notPositive > 0;
-}
+// A dialog is shown with the usual cursor even while the file is being read.
+class WaitPaused {
+  public:
+    explicit WaitPaused(QtUi& ui) : ui_(ui) { ui_.EndWaitCursor(); }
+    ~WaitPaused() { ui_.BeginWaitCursor(); }
+    WaitPaused(const WaitPaused&) = delete;
+    WaitPaused& operator=(const WaitPaused&) = delete;
 
-ImportedCurve CurveOf(const std::string& path, const ImportResult& result, bool flux) {
-    ImportedCurve curve;
-    curve.points = ImportedPoints(result, flux);
-    curve.summary = ImportSummaryMessage(FileNameOf(path), result.counts);
-    curve.rowsLeftOut = LeftOutUnasked(result.counts);
-    return curve;
+  private:
+    QtUi& ui_;
+};
+
+TableChoice ChoiceOf(const OpenOptions& o) {
+    TableChoice c;
+    c.delimiter = o.delimiter;
+    c.headerLines = o.headerLines;
+    c.timeColumn = o.timeColumn;
+    c.valueColumn = o.valueColumn;
+    c.flux = o.flux;
+    c.bandColumn = o.bandColumn;
+    c.flagColumn = o.flagColumn;
+    return c;
 }
 
 }  // namespace
@@ -47,157 +49,93 @@ std::vector<FileFilter> ImportFilters() {
               QStringLiteral("*.fits.gz")}}};
 }
 
-std::optional<ImportedCurve> FileImporter::Import(const std::string& path, FileKind kind) {
-    cancelled_ = false;
-    switch (kind) {
-        case FileKind::Aavso:
-            return ImportAavsoFile(path);
-        case FileKind::Table:
-            return ImportTableFile(path);
-        case FileKind::Fits:
-            return ImportFitsCurve(path);
+DialogChooser::DialogChooser(QtUi& ui, const Profile& profile, const std::string& path)
+    : ui_(ui), profile_(profile), extension_(LowerExtension(path)) {}
+
+std::optional<std::string> DialogChooser::ChooseBand(const std::string& path,
+                                                     const std::vector<BandCount>& bands) {
+    askedBand = true;
+    std::vector<std::pair<std::string, int>> choices;
+    for (const BandCount& b : bands)
+        choices.emplace_back(b.name, b.usable);
+    BandDialog dialog(FileNameOf(path), choices, LoadBandChoice(profile_, extension_),
+                      ui_.MainWindow());
+    WaitPaused paused(ui_);
+    if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Band().empty())
+        return std::nullopt;
+    return dialog.Band();
+}
+
+std::optional<OpenOptions> DialogChooser::ChooseTable(const std::string& path,
+                                                      std::string_view head,
+                                                      const OpenOptions& given) {
+    askedTable = true;
+    TableDialog dialog(FileNameOf(path), head, LoadTableChoice(profile_, extension_),
+                       ui_.MainWindow());
+    WaitPaused paused(ui_);
+    if (ui_.ExecDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const TableChoice c = dialog.Values();
+    OpenOptions o = given;
+    o.delimiter = c.delimiter;
+    o.headerLines = c.headerLines;
+    o.timeColumn = c.timeColumn;
+    o.valueColumn = c.valueColumn;
+    o.flux = c.flux;
+    o.bandColumn = c.bandColumn;
+    o.flagColumn = c.flagColumn;
+    return o;
+}
+
+std::optional<std::string> DialogChooser::ChooseFluxColumn(
+    const std::string& path, const std::vector<FitsFluxColumn>& columns) {
+    FluxColumnDialog dialog(FileNameOf(path), columns, LoadFluxColumnChoice(profile_, extension_),
+                            ui_.MainWindow());
+    WaitPaused paused(ui_);
+    if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Column().empty())
+        return std::nullopt;
+    return dialog.Column();
+}
+
+OpenedCurve OpenWithDialogs(const std::string& path, QtUi& ui, Profile& profile,
+                            const std::function<bool(const ReadReport&)>& offerDecimalCommas) {
+    DialogChooser chooser(ui, profile, path);
+    OpenedCurve curve;
+    {
+        WaitCursor wait(ui);
+        curve = OpenCurve(path, {}, &chooser);
+    }
+    if (curve.Ok() && curve.kind == FileKind::Observations && curve.report.DecimalCommas() &&
+        offerDecimalCommas && offerDecimalCommas(curve.report)) {
+        // Read again into a curve of its own: the file on disk stays as it is.
+        OpenOptions commas;
+        commas.decimalCommas = true;
+        WaitCursor wait(ui);
+        OpenedCurve again = OpenCurve(path, FileKind::Observations, commas);
+        if (again.Ok())
+            curve = std::move(again);
+    }
+    if (!curve.Ok())
+        return curve;
+    const std::string ext = LowerExtension(path);
+    switch (curve.kind) {
         case FileKind::Observations:
             break;
+        case FileKind::Aavso:
+            if (chooser.askedBand)
+                SaveBandChoice(profile, ext, curve.applied.band);
+            break;
+        case FileKind::Table:
+            if (chooser.askedTable)
+                SaveTableChoice(profile, ext, ChoiceOf(curve.applied));
+            if (chooser.askedBand)
+                SaveBandChoice(profile, ext, curve.applied.band);
+            break;
+        case FileKind::Fits:
+            SaveFluxColumnChoice(profile, ext, curve.applied.fluxColumn);
+            break;
     }
-    return std::nullopt;
-}
-
-bool FileImporter::ReadAll(const std::string& path, std::string& bytes) {
-    bool read = false;
-    {
-        WaitCursor wait(ui_);
-        try {
-            read = ReadWholeFile(path, bytes);
-        } catch (const std::bad_alloc&) {
-            bytes = {};
-            ui_.Stop(kNoMemoryMessage);
-            return false;
-        }
-    }
-    if (!read)
-        ui_.Stop(ImportUnreadableMessage(FileNameOf(path)));
-    return read;
-}
-
-std::optional<ImportedCurve> FileImporter::ImportAavsoFile(const std::string& path) {
-    std::string bytes;
-    if (!ReadAll(path, bytes))
-        return std::nullopt;
-    ImportResult result = ImportAavso(bytes, "");
-    const std::string ext = LowerExtension(path);
-    std::string band;
-    if (result.failure == ImportFailure::SeveralBands) {
-        // Rows without a band cannot be told from the others' once several bands are present.
-        std::vector<std::pair<std::string, int>> choices;
-        for (size_t i = 0; i < result.bands.size(); ++i)
-            if (!result.bands[i].first.empty())
-                choices.emplace_back(result.bands[i].first, result.usableInBand[i]);
-        BandDialog dialog(QString::fromStdString(FileNameOf(path)), choices,
-                          LoadBandChoice(profile_, ext), ui_.MainWindow());
-        if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Band().empty()) {
-            cancelled_ = true;
-            return std::nullopt;
-        }
-        band = dialog.Band();
-        WaitCursor wait(ui_);
-        result = ImportAavso(bytes, band);
-    }
-    if (result.failure != ImportFailure::None) {
-        ui_.Stop(ImportNoDataMessage(FileNameOf(path), result));
-        return std::nullopt;
-    }
-    if (!band.empty())
-        SaveBandChoice(profile_, ext, band);
-    ImportedCurve curve = CurveOf(path, result, false);
-    // AAVSO gives the observers' Julian dates in UTC, unreduced; saying so lets the barycentric
-    // correction and the checks on mixed times know.
-    curve.headerLines.push_back(TimeSystemLine(TimeSystem::JdUtc));
     return curve;
-}
-
-std::optional<ImportedCurve> FileImporter::ImportTableFile(const std::string& path) {
-    std::string bytes;
-    if (!ReadAll(path, bytes))
-        return std::nullopt;
-    std::string_view head(bytes);
-    if (head.size() > kKindProbeBytes) {
-        head = head.substr(0, kKindProbeBytes);
-        const size_t end = head.find_last_of("\r\n");
-        if (end != std::string_view::npos)
-            head = head.substr(0, end + 1);
-    }
-    const std::string ext = LowerExtension(path);
-    TableDialog dialog(QString::fromStdString(FileNameOf(path)), head,
-                       LoadTableChoice(profile_, ext), ui_.MainWindow());
-    if (ui_.ExecDialog(dialog) != QDialog::Accepted) {
-        cancelled_ = true;
-        return std::nullopt;
-    }
-    const TableChoice c = dialog.Values();
-    ImportResult result;
-    {
-        WaitCursor wait(ui_);
-        result =
-            ImportTable(bytes, {c.delimiter, c.headerLines, c.timeColumn, c.valueColumn, c.flux});
-    }
-    if (result.failure != ImportFailure::None) {
-        ui_.Stop(ImportNoDataMessage(FileNameOf(path), result));
-        return std::nullopt;
-    }
-    ImportedCurve curve = CurveOf(path, result, c.flux);
-    if (curve.points.empty()) {
-        ui_.Stop(ImportNoDataMessage(FileNameOf(path),
-                                     {ImportFailure::NoData, {}, result.counts, {}, {}}));
-        return std::nullopt;
-    }
-    SaveTableChoice(profile_, ext, c);
-    return curve;
-}
-
-std::optional<ImportedCurve> FileImporter::ImportFitsCurve(const std::string& path) {
-    std::string bytes;
-    if (!ReadAll(path, bytes))
-        return std::nullopt;
-    const std::string name = FileNameOf(path);
-    FitsLightCurve curve;
-    {
-        WaitCursor wait(ui_);
-        curve = ImportFits(bytes);
-    }
-    // A table without the usual column can still have others to choose from.
-    const bool choosable = curve.failure == FitsFailure::None ||
-                           curve.failure == FitsFailure::NoSuchColumn ||
-                           curve.failure == FitsFailure::NoData;
-    if (!choosable || curve.fluxColumns.empty()) {
-        ui_.Stop(FitsFailureMessage(curve, name));
-        return std::nullopt;
-    }
-    const std::string ext = LowerExtension(path);
-    std::string column = curve.fluxColumns[0].name;
-    if (curve.fluxColumns.size() > 1) {
-        FluxColumnDialog dialog(QString::fromStdString(name), curve.fluxColumns,
-                                LoadFluxColumnChoice(profile_, ext), ui_.MainWindow());
-        if (ui_.ExecDialog(dialog) != QDialog::Accepted || dialog.Column().empty())
-            return std::nullopt;
-        column = dialog.Column();
-    }
-    if (column != curve.column) {
-        WaitCursor wait(ui_);
-        curve = ImportFits(bytes, column);
-    }
-    if (curve.failure != FitsFailure::None) {
-        ui_.Stop(FitsFailureMessage(curve, name));
-        return std::nullopt;
-    }
-    SaveFluxColumnChoice(profile_, ext, curve.column);
-    ImportedCurve imported;
-    imported.points.reserve(curve.import.rows.size());
-    for (const ImportedRow& row : curve.import.rows)
-        imported.points.push_back({row.time, static_cast<float>(row.value), 0});
-    imported.headerLines = std::move(curve.header);
-    imported.summary = ImportSummaryMessage(name, curve.import.counts);
-    imported.rowsLeftOut = LeftOutUnasked(curve.import.counts);
-    return imported;
 }
 
 }  // namespace qel

@@ -102,6 +102,8 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
       preview_(new QPlainTextEdit(this)),
       timeColumn_(new QSpinBox(this)),
       valueColumn_(new QSpinBox(this)),
+      bandColumn_(new QSpinBox(this)),
+      flagColumn_(new QSpinBox(this)),
       magnitude_(new QRadioButton(QStringLiteral("&Magnitud"), this)),
       flux_(new QRadioButton(QStringLiteral("&Flujo (se convierte en magnitud)"), this)),
       delimiter_(new QComboBox(this)),
@@ -123,6 +125,15 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
         box->setRange(1, kMaxColumn);
     timeColumn_->setValue(initial.timeColumn);
     valueColumn_->setValue(initial.valueColumn);
+    // Survey exports mix bands and flag bad rows; 0 is a table without either.
+    bandColumn_->setObjectName(QStringLiteral("bandColumn"));
+    flagColumn_->setObjectName(QStringLiteral("flagColumn"));
+    for (QSpinBox* box : {bandColumn_, flagColumn_}) {
+        box->setRange(0, kMaxColumn);
+        box->setSpecialValueText(QStringLiteral("Ninguna"));
+    }
+    bandColumn_->setValue(initial.bandColumn);
+    flagColumn_->setValue(initial.flagColumn);
     magnitude_->setObjectName(QStringLiteral("magnitude"));
     flux_->setObjectName(QStringLiteral("flux"));
     (initial.flux ? flux_ : magnitude_)->setChecked(true);
@@ -158,6 +169,9 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     kindLayout->addWidget(magnitude_);
     kindLayout->addWidget(flux_);
     form->addRow(kind);
+    row(QStringLiteral("Columna de la &banda (filtro):"), bandColumn_);
+    row(QStringLiteral("Columna de &indicadores (se descartan las filas que no son 0):"),
+        flagColumn_);
     row(QStringLiteral("&Separador:"), delimiter_);
     row(QStringLiteral("&Líneas de cabecera:"), headerLines_);
 
@@ -169,7 +183,7 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     layout->addWidget(MakeOkCancelButtons(*this));
     resize(560, 480);
 
-    for (QSpinBox* box : {timeColumn_, valueColumn_, headerLines_})
+    for (QSpinBox* box : {timeColumn_, valueColumn_, bandColumn_, flagColumn_, headerLines_})
         connect(box, &QSpinBox::valueChanged, this, &TableDialog::UpdateCheck);
     connect(delimiter_, &QComboBox::currentIndexChanged, this, &TableDialog::UpdateCheck);
     connect(flux_, &QRadioButton::toggled, this, &TableDialog::UpdateCheck);
@@ -181,6 +195,8 @@ TableChoice TableDialog::Values() const {
     c.timeColumn = timeColumn_->value();
     c.valueColumn = valueColumn_->value();
     c.flux = flux_->isChecked();
+    c.bandColumn = bandColumn_->value();
+    c.flagColumn = flagColumn_->value();
     const int d = delimiter_->currentIndex();
     c.delimiter = d >= 0 && d < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[d] : 0;
     c.headerLines = headerLines_->value();
@@ -191,14 +207,26 @@ void TableDialog::UpdateCheck() {
     // Tried on the first lines only, so the dialog answers at once whatever the file's size.
     const TableChoice c = Values();
     const ImportResult r =
-        ImportTable(head_, {c.delimiter, c.headerLines, c.timeColumn, c.valueColumn, c.flux});
-    check_->setText(
-        QStringLiteral("Con esta elección, las primeras líneas dan %1 de %2 filas "
-                       "(%3 %4 de cabecera).")
-            .arg(r.counts.used)
+        ImportTable(head_, {c.delimiter, c.headerLines, c.timeColumn, c.valueColumn, c.flux,
+                            c.bandColumn, c.flagColumn, ""});
+    // Before a band is chosen, the rows any band would give.
+    int used = r.counts.used;
+    if (r.failure == ImportFailure::SeveralBands) {
+        used = 0;
+        for (const int n : r.usableInBand)
+            used += n;
+    }
+    QString text =
+        QStringLiteral(
+            "Con esta elección, las primeras líneas dan %1 de %2 filas "
+            "(%3 %4 de cabecera).")
+            .arg(used)
             .arg(r.counts.read)
             .arg(r.counts.headerLines)
-            .arg(r.counts.headerLines == 1 ? QStringLiteral("línea") : QStringLiteral("líneas")));
+            .arg(r.counts.headerLines == 1 ? QStringLiteral("línea") : QStringLiteral("líneas"));
+    if (r.failure == ImportFailure::SeveralBands)
+        text += QStringLiteral(" Tienen %1 bandas: se elige una después.").arg(r.bands.size());
+    check_->setText(text);
 }
 
 }  // namespace qel

@@ -53,6 +53,8 @@ class TableDialog : public QDialog {
     QPlainTextEdit* preview_;
     QSpinBox* timeColumn_;
     QSpinBox* valueColumn_;
+    QSpinBox* bandColumn_;
+    QSpinBox* flagColumn_;
     QRadioButton* magnitude_;
     QRadioButton* flux_;
     QComboBox* delimiter_;

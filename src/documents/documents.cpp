@@ -202,48 +202,12 @@ bool CQelDoc::OnNewDocument() {
 }
 
 bool CQelDoc::OnOpenDocument(const std::string& path) {
-    const FileKind kind = DetectFileKindOf(path);
-    if (kind != FileKind::Observations)
-        return OpenImported(path, kind);
-    ReadResult read = ReadObservationFile(path, series_, host_.Ui());
-    if (!read.ok)
+    OpenedCurve curve = host_.OpenLightCurve(path);
+    if (!curve.Ok())
         return false;
-    if (read.report.DecimalCommas() && host_.OfferDecimalCommas(path, read.report)) {
-        // Read again into a series of its own: the file on disk stays as it is.
-        ObsSeries again;
-        ReadResult second = ReadObservationFile(path, again, host_.Ui(), {.decimalCommas = true});
-        if (second.ok) {
-            series_ = std::move(again);
-            read = std::move(second);
-        }
-    }
-    ephemeris_.origin = read.origin;
-    readReport_ = std::move(read.report);
-    return true;
-}
-
-bool CQelDoc::OpenImported(const std::string& path, FileKind kind) {
-    std::optional<ImportedCurve> curve = host_.ImportFile(path, kind);
-    if (!curve)
-        return false;
-    const ObsSeries::GrowResult room =
-        series_.ReserveOnce(static_cast<long long>(curve->points.size()));
-    if (room != ObsSeries::GrowResult::Ok) {
-        host_.Ui().Stop(room == ObsSeries::GrowResult::NoMemory ? kNoMemoryMessage
-                                                                : kTooManyMessage);
-        return false;
-    }
-    const int n = static_cast<int>(curve->points.size());
-    const auto c = static_cast<std::uint8_t>(series_.AddCurveName("DESCONOCIDO"));
-    series_.BeginFill();
-    for (int i = 0; i < n; ++i)
-        series_.AddPoint(curve->points[i].time, curve->points[i].magnitude, c);
-    ephemeris_.origin = series_.EndFill();
-    series_.HeaderLines() = std::move(curve->headerLines);
-    curve->points = {};
-    curve->headerLines = {};
-    importReport_ = std::move(curve);
-    imported_ = true;
+    series_ = std::move(curve.series);
+    ephemeris_.origin = curve.origin;
+    imported_ = curve.kind != FileKind::Observations;
     return true;
 }
 
@@ -251,13 +215,8 @@ bool CQelDoc::OnSaveDocument(const std::string& path) {
     View* active = ActiveView();
     auto* writer = dynamic_cast<SeriesWriter*>(active);
     if (writeOwnPoints_ || !writer || !writer->WritesViewSeries()) {
-        // The header lines read (source, star, time system...) go back before the
-        // observations, each still a "#" line so that the file reads as before.
-        std::vector<std::string> header = series_.HeaderLines();
-        for (std::string& line : header)
-            if (line.empty() || line.front() != '#')
-                line.insert(0, "# ");
-        if (!WriteObservations(path, header, series_.Points(), host_.Ui()))
+        if (!WriteObservations(path, SavedHeaderLines(series_.HeaderLines()), series_.Points(),
+                               host_.Ui()))
             return false;
         // The history stays: what was saved can still be undone, and undoing back to it
         // clears the mark again.

@@ -19,6 +19,7 @@
 #include "platform/qt/doc_view.h"
 #include "series/file_kind.h"
 #include "series/obs_series.h"
+#include "series/open_curve.h"
 #include "series/textfile.h"
 #include "series/time_system.h"
 #include "settings/settings.h"
@@ -45,16 +46,12 @@ class DocHost {
     virtual PendingResult& Pending() = 0;
     // The program's file dialog in save mode.
     virtual bool ChooseSaveFile(std::string& path) = 0;
-    // Asked while a file opens whose numbers are mostly written with decimal commas: true to
-    // read it again with the commas as decimal points.
-    virtual bool OfferDecimalCommas(const std::string& path, const ReadReport& report) = 0;
     // Writes the settings, the extension table and the stored styles to the profile file now,
     // as shutdown does; every command that stores settings calls it.
     virtual void SaveSettingsNow() = 0;
-    // Reads a file that is not in the program's own format, asking the user what to read of
-    // it. Nothing when the user cancelled, or when the file gave no observations, which has
-    // then been said.
-    virtual std::optional<ImportedCurve> ImportFile(const std::string& path, FileKind kind) = 0;
+    // The light curve at path, whatever its format, the user asked what the file leaves open.
+    // A failure has been told the user (a cancelled choice needs no word).
+    virtual OpenedCurve OpenLightCurve(const std::string& path) = 0;
     // Runs work that only reads the document and may take long (work calls nothing of the
     // interface), behind the progress dialog with caption and text where the program has one;
     // false when the user stopped it, and then its result must be thrown away.
@@ -87,14 +84,6 @@ class CQelDoc : public Document {
     SearchValues& Search() { return search_; }
     const SearchValues& Search() const { return search_; }
     bool WriteOwnPoints() const { return writeOwnPoints_; }
-    // What reading the file found, handed once to whoever tells the user; empty afterwards
-    // and for a document not read from a file.
-    std::optional<ReadReport> TakeReadReport() { return std::exchange(readReport_, std::nullopt); }
-    // The same for a file imported from another format: what the import read, used and left
-    // out.
-    std::optional<ImportedCurve> TakeImportReport() {
-        return std::exchange(importReport_, std::nullopt);
-    }
     // Read from another format (an AAVSO download, a table...): saving never writes over that
     // file but asks for a name, as for a new document.
     bool Imported() const { return imported_; }
@@ -138,7 +127,6 @@ class CQelDoc : public Document {
     void OnHeaderInfo();
 
   private:
-    bool OpenImported(const std::string& path, FileKind kind);
     void UpdateModifiedFromHistory();
     void RequestCommandUpdate();
 
@@ -149,8 +137,6 @@ class CQelDoc : public Document {
     std::vector<GraphPoint> calcSeries_;
     std::string calcTitle_;
     bool writeOwnPoints_ = true;
-    std::optional<ReadReport> readReport_;
-    std::optional<ImportedCurve> importReport_;
     bool imported_ = false;
     bool onDisk_ = true;  // false for a computed curve never saved
     QUndoStack history_;

@@ -1,5 +1,5 @@
 // What kind of light-curve file a file is, from its name and its first bytes, so that opening
-// it reads it the right way or asks the user how; and what an import hands to a document.
+// it reads it the right way or asks the user how.
 #pragma once
 
 #include <cstddef>
@@ -41,16 +41,5 @@ std::string ReadFileHead(const std::string& path);
 
 // The extension of a file name in lower case, without its dot; empty when it has none.
 std::string LowerExtension(std::string_view fileName);
-
-// An imported light curve, ready for a document.
-struct ImportedCurve {
-    std::vector<ObsPoint> points;
-    std::vector<std::string> headerLines;  // become the document's header lines
-    // What the user is told once the window is up: rows read, used and left out, and why.
-    std::string summary;
-    // Rows were left out for a reason the user did not choose (not a number, a "<" estimate,
-    // a bad quality flag...), worth a message box rather than only the status bar.
-    bool rowsLeftOut = false;
-};
 
 }  // namespace qel

@@ -652,8 +652,11 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
     std::vector<double> time, quality, flux;
     if (!ReadColumn(f, Find(columns, "TIME")->number, rows, time, r.detail))
         return Failed(std::move(r), FitsFailure::Unreadable, r.detail);
-    // A flag of any kind, or an undefined one, leaves the row out.
+    // A flag of any kind, or an undefined one, leaves the row out. TESS calls the column
+    // QUALITY, Kepler and K2 SAP_QUALITY.
     const Column* q = Find(columns, "QUALITY");
+    if (!q || !q->numeric)
+        q = Find(columns, "SAP_QUALITY");
     if (q && q->numeric && !ReadColumn(f, q->number, rows, quality, r.detail))
         return Failed(std::move(r), FitsFailure::Unreadable, r.detail);
     const auto flagged = [&](size_t i) { return !quality.empty() && quality[i] != 0.0; };

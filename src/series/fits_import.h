@@ -50,8 +50,9 @@ bool LooksLikeFits(std::string_view bytes);
 
 // The first binary table with a TIME column: the Julian day of each row is TIME plus the
 // reference day (BJDREFI + BJDREFF, or BJDREF), the magnitude that of the flux in column
-// (matched without regard to case), through FluxMagnitude. A row is left out when its QUALITY
-// is not 0, its time or flux is not a finite number, or its flux is not positive.
+// (matched without regard to case), through FluxMagnitude. A row is left out when its quality
+// flags (TESS's QUALITY, Kepler's and K2's SAP_QUALITY) are not 0, its time or flux is not a
+// finite number, or its flux is not positive.
 FitsLightCurve ImportFits(std::string_view bytes, const std::string& column = kDefaultFluxColumn);
 // The same for a file, read whole.
 FitsLightCurve ImportFitsFile(const std::string& path,

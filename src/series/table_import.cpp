@@ -218,11 +218,19 @@ char GuessDelimiter(std::string_view line) {
     return ' ';
 }
 
+bool IsNoMeasurement(double magnitude) {
+    return magnitude == 29.999 || magnitude == 99.999 || magnitude == 99.990;
+}
+
 ImportResult ImportTable(std::string_view text, const TableOptions& options) {
     ImportResult r;
     const std::vector<std::string_view> lines = Lines(text);
     const size_t timeIndex = static_cast<size_t>(std::max(options.timeColumn, 1) - 1);
     const size_t valueIndex = static_cast<size_t>(std::max(options.valueColumn, 1) - 1);
+    const bool banded = options.bandColumn > 0;
+    const bool flagged = options.flagColumn > 0;
+    const size_t bandIndex = banded ? static_cast<size_t>(options.bandColumn - 1) : 0;
+    const size_t flagIndex = flagged ? static_cast<size_t>(options.flagColumn - 1) : 0;
     auto comment = [](std::string_view line) {
         const std::string_view t = Trim(line);
         return t.empty() || t.front() == '#';
@@ -233,6 +241,13 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         i = std::min(lines.size(), static_cast<size_t>(options.headerLines));
         r.counts.headerLines = static_cast<int>(i);
     }
+    struct Row {
+        std::string band;
+        double time = 0.0;
+        double value = 0.0;
+        enum { Ok, Flagged, Fainter, NotNumeric, NoMeasurement, NotPositive } kind = Ok;
+    };
+    std::vector<Row> rows;
     bool anyWide = false;  // some row reaches both columns
     bool inHeader = options.headerLines < 0;
     for (; i < lines.size(); ++i) {
@@ -243,24 +258,89 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         }
         const char d = delimiter ? delimiter : GuessDelimiter(lines[i]);
         const std::vector<std::string> f = Split(lines[i], d);
-        double time = 0.0, value = 0.0;
+        Row row;
+        const bool hasTime = f.size() > timeIndex && Number(f[timeIndex], row.time);
+        const bool hasValue = f.size() > valueIndex && Number(f[valueIndex], row.value);
         const bool wide = f.size() > std::max(timeIndex, valueIndex);
-        const bool numbers = wide && Number(f[timeIndex], time) && Number(f[valueIndex], value);
         anyWide = anyWide || wide;
-        if (inHeader && !numbers) {
-            ++r.counts.headerLines;  // a column-name line before the data
+        // Column names and titles have no number where the data have one: the first line with
+        // a number in either column starts the data, and a data row whose value is missing or
+        // not a number is a row left out, not one more header line.
+        if (inHeader && !hasTime && !hasValue) {
+            ++r.counts.headerLines;
             continue;
         }
         if (inHeader && !delimiter)
             delimiter = d;  // the first data line decides for the rest
         inHeader = false;
         ++r.counts.read;
-        if (!numbers)
-            ++r.counts.notNumeric;
-        else if (options.flux && !(value > 0.0))
-            ++r.counts.notPositive;
-        else
-            r.rows.push_back({time, value});
+        if (banded)
+            row.band = bandIndex < f.size() ? f[bandIndex] : std::string();
+        double flag = 0.0;
+        if (flagged && !(flagIndex < f.size() && Number(f[flagIndex], flag) && flag == 0.0))
+            row.kind = Row::Flagged;
+        else if (f.size() > valueIndex && !f[valueIndex].empty() &&
+                 (f[valueIndex].front() == '<' || f[valueIndex].front() == '>'))
+            row.kind = Row::Fainter;
+        else if (!hasTime || !hasValue)
+            row.kind = Row::NotNumeric;
+        else if (!options.flux && IsNoMeasurement(row.value))
+            row.kind = Row::NoMeasurement;
+        else if (options.flux && !(row.value > 0.0))
+            row.kind = Row::NotPositive;
+        if (banded) {
+            auto found = std::find_if(r.bands.begin(), r.bands.end(),
+                                      [&](const auto& b) { return b.first == row.band; });
+            const size_t b = static_cast<size_t>(found - r.bands.begin());
+            if (found == r.bands.end()) {
+                r.bands.emplace_back(row.band, 0);
+                r.usableInBand.push_back(0);
+            }
+            ++r.bands[b].second;
+            if (row.kind == Row::Ok)
+                ++r.usableInBand[b];
+        }
+        rows.push_back(std::move(row));
+    }
+    std::string chosen = options.band;
+    if (banded) {
+        if (chosen.empty() && r.bands.size() > 1) {
+            r.failure = ImportFailure::SeveralBands;
+            return r;
+        }
+        if (chosen.empty() && !r.bands.empty())
+            chosen = r.bands.front().first;
+        if (!chosen.empty() && std::none_of(r.bands.begin(), r.bands.end(),
+                                            [&](const auto& b) { return b.first == chosen; })) {
+            r.failure = ImportFailure::NoSuchBand;
+            return r;
+        }
+    }
+    for (const Row& row : rows) {
+        if (banded && row.band != chosen) {
+            ++r.counts.otherBand;
+            continue;
+        }
+        switch (row.kind) {
+            case Row::Ok:
+                r.rows.push_back({row.time, row.value});
+                break;
+            case Row::Flagged:
+                ++r.counts.badQuality;
+                break;
+            case Row::Fainter:
+                ++r.counts.fainterThan;
+                break;
+            case Row::NotNumeric:
+                ++r.counts.notNumeric;
+                break;
+            case Row::NoMeasurement:
+                ++r.counts.noMeasurement;
+                break;
+            case Row::NotPositive:
+                ++r.counts.notPositive;
+                break;
+        }
     }
     r.counts.used = static_cast<int>(r.rows.size());
     if (r.rows.empty())
@@ -280,6 +360,7 @@ std::string ImportSummary(const ImportCounts& c) {
         Plural(s, c.fainterThan, "fainter-than estimate", "fainter-than estimates");
         Plural(s, c.otherBand, "of another band", "of other bands");
         Plural(s, c.notNumeric, "not a number", "not numbers");
+        Plural(s, c.noMeasurement, "no measurement", "no measurements");
         Plural(s, c.notPositive, "flux not positive", "fluxes not positive");
         s += ")";
     }

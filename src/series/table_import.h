@@ -26,8 +26,9 @@ struct ImportCounts {
     int notNumeric = 0;   // a time or value that is not a finite number, or a missing field
     int otherBand = 0;    // rows of a band not chosen
     int notPositive = 0;  // fluxes of 0 or below, which have no magnitude
-    int badQuality = 0;   // FITS light curves: rows whose QUALITY flags are not 0
-    int headerLines = 0;  // lines before the data, comments included
+    int badQuality = 0;  // rows whose quality flags (FITS QUALITY, a table's flag column) are not 0
+    int noMeasurement = 0;  // a survey's marker for "no measurement" in the magnitude column
+    int headerLines = 0;    // lines before the data, comments included
 };
 
 struct ImportedRow {
@@ -52,15 +53,27 @@ bool LooksLikeAavso(std::string_view text);
 ImportResult ImportAavso(std::string_view text, const std::string& band);
 
 struct TableOptions {
-    char delimiter = 0;    // ',', '\t', ';' or ' ' (runs of blanks); 0: from the first data line
-    int headerLines = -1;  // lines to skip; -1: the leading lines whose columns are not numbers
-    int timeColumn = 1;    // counted from 1
+    char delimiter = 0;  // ',', '\t', ';' or ' ' (runs of blanks); 0: from the first data line
+    // Lines to skip; -1: the leading lines with no number in the time or the value column.
+    int headerLines = -1;
+    int timeColumn = 1;  // counted from 1
     int valueColumn = 2;
-    bool flux = false;  // the value column holds fluxes (only counted as not positive here)
+    bool flux = false;   // the value column holds fluxes (only counted as not positive here)
+    int bandColumn = 0;  // the band (filter) of each row, counted from 1; 0: none
+    int flagColumn = 0;  // rows whose flag is not 0 (or not a number) are left out; 0: none
+    std::string band;    // with a band column: the band read; empty: the only one there is
 };
 
-// A delimited table's time and value columns. Lines starting with "#" are comments.
+// A delimited table's time and value columns. Lines starting with "#" are comments. A value
+// starting with "<" or ">" is a limit, counted as a fainter-than estimate; a magnitude that is
+// a survey's marker for no measurement (IsNoMeasurement) is left out and counted. With a band
+// column the rows are told apart by band as an AAVSO download's are (SeveralBands,
+// NoSuchBand, bands and usableInBand).
 ImportResult ImportTable(std::string_view text, const TableOptions& options);
+
+// The magnitudes surveys write where they have none: ASAS's 29.999 and 99.999, ASAS-SN's
+// 99.990.
+bool IsNoMeasurement(double magnitude);
 
 // The delimiter ImportTable would choose for a line.
 char GuessDelimiter(std::string_view line);

@@ -1,6 +1,8 @@
 // Reading and writing observation text files.
 #include "series/textfile.h"
 
+#include "series/time_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1071,6 +1073,15 @@ bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> point
             return FormatObservationLine(out, points[i].x, static_cast<double>(points[i].y));
         },
         ui, progress);
+}
+
+std::vector<std::string> SavedHeaderLines(std::span<const std::string> header) {
+    // Each still a "#" line, so that the file reads as before.
+    std::vector<std::string> lines(header.begin(), header.end());
+    for (std::string& line : lines)
+        if (line.empty() || line.front() != '#')
+            line.insert(0, "# ");
+    return lines;
 }
 
 }  // namespace qel

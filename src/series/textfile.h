@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui_services.h"
 #include "series/obs_series.h"
@@ -84,6 +85,10 @@ bool WriteGraphPoints(const std::string& path, std::span<const GraphPoint> point
 bool WriteObservations(const std::string& path, std::span<const std::string> header,
                        std::span<const ObsPoint> points, UiServices& ui,
                        const WriteProgress& progress = {});
+
+// The header lines a light curve is saved with, by the windows and by qel-batch alike: those it
+// was read with (its source, the star, the time system...), each a "#" line.
+std::vector<std::string> SavedHeaderLines(std::span<const std::string> header);
 
 // The conversion of a data line: "%lf %f" exactly as the C library's formatted input does it
 // in the C locale. text ends where the line's C string would (no NUL inside); a field that

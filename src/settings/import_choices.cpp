@@ -28,6 +28,10 @@ TableChoice LoadTableChoice(const Profile& profile, std::string_view extension) 
     c.valueColumn = std::clamp(profile.GetInt(kImportSection, Key(extension, "ColumnaValor"), 2), 1,
                                kMaxColumn);
     c.flux = profile.GetInt(kImportSection, Key(extension, "Flujo"), 0) == 1;
+    c.bandColumn = std::clamp(profile.GetInt(kImportSection, Key(extension, "ColumnaBanda"), 0), 0,
+                              kMaxColumn);
+    c.flagColumn = std::clamp(profile.GetInt(kImportSection, Key(extension, "ColumnaIndicador"), 0),
+                              0, kMaxColumn);
     c.headerLines = std::clamp(profile.GetInt(kImportSection, Key(extension, "LineasCabecera"), -1),
                                -1, INT_MAX);
     const std::string delimiter =
@@ -42,6 +46,8 @@ void SaveTableChoice(Profile& profile, std::string_view extension, const TableCh
     profile.WriteInt(kImportSection, Key(extension, "ColumnaTiempo"), choice.timeColumn);
     profile.WriteInt(kImportSection, Key(extension, "ColumnaValor"), choice.valueColumn);
     profile.WriteInt(kImportSection, Key(extension, "Flujo"), choice.flux ? 1 : 0);
+    profile.WriteInt(kImportSection, Key(extension, "ColumnaBanda"), choice.bandColumn);
+    profile.WriteInt(kImportSection, Key(extension, "ColumnaIndicador"), choice.flagColumn);
     for (const auto& [ch, name] : kDelimiterNames)
         if (choice.delimiter == ch)
             profile.WriteString(kImportSection, Key(extension, "Separador"), name);

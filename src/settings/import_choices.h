@@ -3,7 +3,8 @@
 //
 // Keys, for the extension EXT in lower case without its dot ("sin" for a file without one):
 // "EXT.Banda" the AAVSO band; "EXT.ColumnaTiempo", "EXT.ColumnaValor" the columns, counted
-// from 1; "EXT.Flujo" 1 when the value column holds fluxes; "EXT.Separador" "automatico",
+// from 1; "EXT.ColumnaBanda", "EXT.ColumnaIndicador" the band and flag columns, 0 for none;
+// "EXT.Flujo" 1 when the value column holds fluxes; "EXT.Separador" "automatico",
 // "coma", "tabulador", "puntoycoma" or "blancos"; "EXT.LineasCabecera" the lines before the
 // data, -1 for those found by the reader; "EXT.ColumnaFlujo" the flux column of a FITS light
 // curve.
@@ -24,6 +25,8 @@ struct TableChoice {
     int timeColumn = 1;
     int valueColumn = 2;
     bool flux = false;
+    int bandColumn = 0;  // the band (filter) of each row; 0: none
+    int flagColumn = 0;  // rows whose flag is not 0 are left out; 0: none
     bool operator==(const TableChoice&) const = default;
 };
 

@@ -67,8 +67,13 @@ TEST(BatchFiles, ConvertWritesTheProgramsFormat) {
         Batch(dir, "convert " + test::ShellQuoted(in) + " " + test::ShellQuoted(out),
               "LC_ALL=es_ES.UTF-8");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // What the windows say of the line that is not two numbers; the header line is kept, as
+    // "Guardar" keeps it.
+    EXPECT_EQ(r.err, "qel-batch: 1 de 3 líneas de datos de " + in +
+                         " no se leen como dos números (tiempo y magnitud); lo que no se lee vale "
+                         "0.\n\nPrimera, línea 3:\n2450001,5 13\n");
     EXPECT_EQ(ReadFile(out),
+              "# header\r\n"
               "2450000.500000 12.300000\r\n"
               "2450001.000000 0.000000\r\n"
               "10.000000 2.000000\r\n");
@@ -76,6 +81,7 @@ TEST(BatchFiles, ConvertWritesTheProgramsFormat) {
     EXPECT_EQ(Batch(dir, "convert " + test::ShellQuoted(out) + " " + test::ShellQuoted(out)).status,
               0);
     EXPECT_EQ(ReadFile(out),
+              "# header\r\n"
               "2450000.500000 12.300000\r\n"
               "2450001.000000 0.000000\r\n"
               "10.000000 2.000000\r\n");
@@ -89,17 +95,18 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
               "2459000.5,8.1,0.01,V,ABC\n2459001.5,<11.0,,V,ABC\n2459002.5,9.5,,B,DEF\n");
     const std::string out = dir.File("out.djm");
     const std::string io = " " + test::ShellQuoted(aavso) + " " + test::ShellQuoted(out);
-    // Several bands and none chosen: the bands are listed and nothing is written.
+    // Several bands and none chosen: the bands are listed with the observations each gives, as
+    // "Elegir Banda" lists them, and nothing is written.
     const test::ProgramRun several = Batch(dir, "convert" + io);
     EXPECT_EQ(several.status, 2);
-    EXPECT_NE(several.err.find("V 2, B 1"), std::string::npos) << several.err;
+    EXPECT_NE(several.err.find("choose one with --band: V 1, B 1"), std::string::npos)
+        << several.err;
     const test::ProgramRun v = Batch(dir, "convert --band V" + io);
     EXPECT_EQ(v.status, 0) << v.err;
-    EXPECT_EQ(ReadFile(out), "2459000.500000 8.100000\r\n");
-    EXPECT_NE(v.err.find("AAVSO download, read 3, used 1, left out 2 (1 fainter-than estimate, 1 "
-                         "of another band)"),
-              std::string::npos)
-        << v.err;
+    EXPECT_EQ(ReadFile(out), "# TIME: JD_UTC\r\n2459000.500000 8.100000\r\n");
+    EXPECT_EQ(v.err, "qel-batch: " + aavso +
+                         ": 3 filas leídas, 1 usada, 2 descartadas (1 estimación \"<\" (más débil "
+                         "que), 1 de otra banda).\n");
 
     // A download is known by its header line whatever its name, as File > Open knows it; a
     // .txt table the own reader cannot read asks for its columns rather than being read as zeros.
@@ -108,7 +115,8 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
     const test::ProgramRun txt =
         Batch(dir, "convert " + test::ShellQuoted(download) + " " + test::ShellQuoted(out));
     EXPECT_EQ(txt.status, 0) << txt.err;
-    EXPECT_EQ(ReadFile(out), "2459000.500000 8.100000\r\n2459001.500000 8.200000\r\n");
+    EXPECT_EQ(ReadFile(out),
+              "# TIME: JD_UTC\r\n2459000.500000 8.100000\r\n2459001.500000 8.200000\r\n");
     const std::string words = dir.File("words.txt");
     WriteFile(words, "time;value;note\n10.5;1.5;a\n11.5;2.5;b\n");
     EXPECT_EQ(
@@ -124,10 +132,12 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
     const test::ProgramRun f = Batch(dir, "convert --time-col 1 --flux-col 2" + tio);
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(ReadFile(out), "10.500000 -5.000000\r\n");
-    EXPECT_NE(f.err.find("read 2, used 1, left out 1 (1 flux not positive)"), std::string::npos);
+    EXPECT_NE(f.err.find("2 filas leídas, 1 usada, 1 descartada (1 flujo no positivo)."),
+              std::string::npos)
+        << f.err;
     const test::ProgramRun far = Batch(dir, "convert --time-col 1 --mag-col 7" + tio);
     EXPECT_EQ(far.status, 1);
-    EXPECT_NE(far.err.find("columns asked for"), std::string::npos) << far.err;
+    EXPECT_NE(far.err.find("llega a las columnas elegidas"), std::string::npos) << far.err;
 }
 
 TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
@@ -141,8 +151,8 @@ TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
     const test::ProgramRun pdc = Batch(dir, "convert" + io, "LC_ALL=es_ES.UTF-8");
     EXPECT_EQ(pdc.status, 0) << pdc.err;
     EXPECT_EQ(ReadFile(out), header + "2458325.500000 -5.000000\r\n2458326.500000 -10.000000\r\n");
-    EXPECT_NE(pdc.err.find("FITS light curve, column PDCSAP_FLUX, read 6, used 2, left out 4 (1 "
-                           "flagged by its quality, 2 not numbers, 1 flux not positive)"),
+    EXPECT_NE(pdc.err.find("6 filas leídas, 2 usadas, 4 descartadas (1 marcada por su calidad, 2 "
+                           "sin número válido, 1 flujo no positivo)."),
               std::string::npos)
         << pdc.err;
     const test::ProgramRun sap = Batch(dir, "convert --flux-column SAP_FLUX" + io);

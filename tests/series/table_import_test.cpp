@@ -62,25 +62,30 @@ TEST(TableImport, DelimitersHeadersAndColumns) {
     } cases[] = {
         {"csv with a header",
          "time,flux,mag\n1.5,100,9.25\n2.5,101,9.5\n",
-         {0, -1, 1, 3, false},
+         {0, -1, 1, 3, false, 0, 0, ""},
          {{1.5, 9.25}, {2.5, 9.5}},
          1,
          0},
         {"tabs, comments, a bad row",
          "# star\n1\t2\n#x\n3\tnan\n4\t5\n",
-         {0, -1, 1, 2, false},
+         {0, -1, 1, 2, false, 0, 0, ""},
          {{1, 2}, {4, 5}},
          1,
          1},
         {"blanks",
          "  10   11.5  x\n 12 13 y\n",
-         {0, -1, 1, 2, false},
+         {0, -1, 1, 2, false, 0, 0, ""},
          {{10, 11.5}, {12, 13}},
          0,
          0},
-        {"semicolons, quoted", "\"t\";\"m\"\n\"7\";\"8\"\n", {0, -1, 1, 2, false}, {{7, 8}}, 1, 0},
-        {"header lines given", "1 2\n3 4\n", {0, 1, 1, 2, false}, {{3, 4}}, 1, 0},
-        {"columns swapped", "1,2\n", {',', -1, 2, 1, false}, {{2, 1}}, 0, 0},
+        {"semicolons, quoted",
+         "\"t\";\"m\"\n\"7\";\"8\"\n",
+         {0, -1, 1, 2, false, 0, 0, ""},
+         {{7, 8}},
+         1,
+         0},
+        {"header lines given", "1 2\n3 4\n", {0, 1, 1, 2, false, 0, 0, ""}, {{3, 4}}, 1, 0},
+        {"columns swapped", "1,2\n", {',', -1, 2, 1, false, 0, 0, ""}, {{2, 1}}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,16 +103,62 @@ TEST(TableImport, DelimitersHeadersAndColumns) {
 }
 
 TEST(TableImport, FluxesAndFailures) {
-    TableOptions flux{0, -1, 1, 2, true};
+    TableOptions flux{0, -1, 1, 2, true, 0, 0, ""};
     const ImportResult f = ImportTable("1 100\n2 0\n3 -5\n4 1e2\n", flux);
     EXPECT_EQ(f.rows.size(), 2u);
     EXPECT_EQ(f.counts.notPositive, 2);
     EXPECT_EQ(ImportSummary(f.counts), "read 4, used 2, left out 2 (2 fluxes not positive)");
 
-    TableOptions far{0, -1, 1, 9, false};
+    TableOptions far{0, -1, 1, 9, false, 0, 0, ""};
     EXPECT_EQ(ImportTable("1 2\n3 4\n", far).failure, ImportFailure::NoSuchColumn);
     EXPECT_EQ(ImportTable("", TableOptions{}).failure, ImportFailure::NoData);
     EXPECT_EQ(ImportTable("a b\nc d\n", TableOptions{}).failure, ImportFailure::NoData);
+}
+
+TEST(TableImport, SurveyExportsBandsFlagsLimitsAndMarkers) {
+    // A ZTF-like export: a band column, catflags, a missing magnitude in the first data row.
+    const std::string ztf =
+        "oid,hjd,mag,catflags,filtercode\n"
+        "1,2458000.1,,0,zg\n"
+        "1,2458001.1,15.3,32768,zg\n"
+        "1,2458002.1,15.2,0,zg\n"
+        "1,2458003.1,15.0,0,zr\n"
+        "1,2458004.1,>19.5,0,zr\n";
+    TableOptions o{0, -1, 2, 3, false, 5, 4, ""};
+    const ImportResult several = ImportTable(ztf, o);
+    EXPECT_EQ(several.failure, ImportFailure::SeveralBands);
+    ASSERT_EQ(several.bands.size(), 2u);
+    // The usable rows of each band, as the band dialog and qel-batch list them.
+    EXPECT_EQ(several.usableInBand, (std::vector<int>{1, 1}));
+    o.band = "zg";
+    const ImportResult g = ImportTable(ztf, o);
+    ASSERT_EQ(g.failure, ImportFailure::None);
+    ASSERT_EQ(g.rows.size(), 1u);
+    EXPECT_EQ(g.rows[0].time, 2458002.1);
+    // The row without a magnitude is data left out, not a header line.
+    EXPECT_EQ(g.counts.headerLines, 1);
+    EXPECT_EQ(g.counts.read, 5);
+    EXPECT_EQ(g.counts.notNumeric, 1);
+    EXPECT_EQ(g.counts.badQuality, 1);
+    EXPECT_EQ(g.counts.otherBand, 2);
+    o.band = "zr";
+    const ImportResult r = ImportTable(ztf, o);
+    EXPECT_EQ(r.counts.fainterThan, 1);  // ">19.5": a limit, not a magnitude
+    o.band = "V";
+    EXPECT_EQ(ImportTable(ztf, o).failure, ImportFailure::NoSuchBand);
+
+    // The surveys' markers of no measurement are left out, however many zeros they end in; a
+    // flux of the same value is a flux.
+    const std::string asas =
+        "# ASAS\n2450000.1 7.10\n2450001.1 29.999\n2450002.1 99.9990\n"
+        "2450003.1 99.990\n2450004.1 29.99\n";
+    const ImportResult m = ImportTable(asas, TableOptions{});
+    EXPECT_EQ(m.counts.noMeasurement, 3);
+    ASSERT_EQ(m.rows.size(), 2u);
+    EXPECT_EQ(m.rows[1].value, 29.99);
+    TableOptions flux;
+    flux.flux = true;
+    EXPECT_EQ(ImportTable(asas, flux).counts.noMeasurement, 0);
 }
 
 }  // namespace

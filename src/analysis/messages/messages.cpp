@@ -282,10 +282,176 @@ std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts
     add(c.fainterThan, "estimación \"<\" (más débil que)", "estimaciones \"<\" (más débil que)");
     add(c.otherBand, "de otra banda", "de otras bandas");
     add(c.notNumeric, "sin número válido", "sin número válido");
+    add(c.noMeasurement, "sin medida (marca del catálogo)", "sin medida (marca del catálogo)");
     add(c.notPositive, "flujo no positivo", "flujos no positivos");
     if (!reasons.empty())
         s += " (" + reasons + ")";
     return s + ".";
+}
+
+std::string ShownLine(const std::string& text) {
+    // Characters, not bytes, are counted; a byte that starts no UTF-8 character is shown as
+    // the replacement character.
+    constexpr int kShown = 60;
+    std::string line;
+    int characters = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
+        unsigned code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1Fu
+                        : length == 3 ? lead & 0x0Fu
+                                      : lead & 0x07u;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+            if ((next & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (characters == kShown) {
+            line += "...";
+            break;
+        }
+        ++characters;
+        if (length == 0) {
+            line += "\xEF\xBF\xBD";
+            ++i;
+        } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            line += '?';
+            i += length;
+        } else {
+            line.append(text, i, length);
+            i += length;
+        }
+    }
+    return line;
+}
+
+std::string UnreadLinesMessage(const std::string& fileName, const ReadReport& report) {
+    if (report.unreadLines == 0)
+        return "";
+    return Format(
+        "%d de %d líneas de datos de %s no se leen como dos números (tiempo y "
+        "magnitud); lo que no se lee vale 0.\n\nPrimera, línea %d:\n%s",
+        report.unreadLines, report.dataLines, fileName.c_str(), report.firstUnreadLine,
+        ShownLine(report.firstUnreadText).c_str());
+}
+
+std::string DecimalCommasQuestion(const std::string& fileName, const ReadReport& report) {
+    return Format(
+        "Los números de %s usan coma decimal: %d de %d líneas de datos no se leen como dos "
+        "números (tiempo y magnitud).\n\nPrimera, línea %d:\n%s\n\n¿Leerlo con las comas como "
+        "puntos decimales? El archivo no se modifica.",
+        fileName.c_str(), report.unreadLines, report.dataLines, report.firstUnreadLine,
+        ShownLine(report.firstUnreadText).c_str());
+}
+
+std::string BandListText(const std::vector<BandCount>& bands) {
+    std::string list;
+    for (const BandCount& b : bands)
+        list += (list.empty() ? "" : ", ") + b.name + " " + std::to_string(b.usable);
+    return list;
+}
+
+std::string FluxColumnListText(const std::vector<FitsFluxColumn>& columns) {
+    std::string list;
+    for (const FitsFluxColumn& c : columns)
+        list += (list.empty() ? "" : ", ") + c.name + " " + std::to_string(c.usable);
+    return list;
+}
+
+std::string OpenReportMessage(const OpenedCurve& curve, const std::string& fileName) {
+    if (curve.kind == FileKind::Observations)
+        return UnreadLinesMessage(fileName, curve.report);
+    return ImportSummaryMessage(fileName, curve.counts);
+}
+
+std::string OpenStoppedMessage(const OpenedCurve& curve) {
+    switch (curve.stopped) {
+        case OpenFailure::None:
+            return "";
+        case OpenFailure::TooMany:
+            return kTooManyMessage;
+        case OpenFailure::NoMemory:
+            return kNoMemoryMessage;
+        default:
+            return kOpenFailedMessage;
+    }
+}
+
+std::string OpenFailureMessage(const OpenedCurve& c, const std::string& fileName) {
+    switch (c.failure) {
+        case OpenFailure::None:
+        case OpenFailure::Cancelled:
+            return "";
+        case OpenFailure::Unreadable:
+            return c.kind == FileKind::Observations ? kOpenFailedMessage
+                                                    : ImportUnreadableMessage(fileName);
+        case OpenFailure::NoMemory:
+            return kNoMemoryMessage;
+        case OpenFailure::TooMany:
+            return kTooManyMessage;
+        case OpenFailure::NoData: {
+            ImportResult result;
+            result.failure = ImportFailure::NoData;
+            result.counts = c.counts;
+            return ImportNoDataMessage(fileName, result);
+        }
+        case OpenFailure::NoSuchColumn: {
+            ImportResult result;
+            result.failure = ImportFailure::NoSuchColumn;
+            return ImportNoDataMessage(fileName, result);
+        }
+        case OpenFailure::NeedsColumns:
+            return fileName +
+                   " es una tabla: hay que elegir sus columnas de tiempo y de magnitud "
+                   "o flujo.";
+        case OpenFailure::BadColumns:
+            return "Las columnas elegidas de " + fileName +
+                   " no sirven: hacen falta la del tiempo y una de magnitud o de flujo, "
+                   "contadas desde 1.";
+        case OpenFailure::SeveralBands:
+            return fileName + " tiene varias bandas; hay que elegir una: " + BandListText(c.bands) +
+                   ".";
+        case OpenFailure::NoSuchBand:
+            return fileName + " no tiene la banda " + c.applied.band +
+                   "; sus bandas son: " + BandListText(c.bands) + ".";
+        case OpenFailure::NotAavso:
+            return fileName +
+                   " no es una descarga de AAVSO: su primera línea no nombra las "
+                   "columnas JD, Magnitude y Band.";
+        case OpenFailure::NoBandColumn:
+            return "Se ha elegido la banda " + c.applied.band + ", pero la tabla " + fileName +
+                   " se lee sin columna de banda.";
+        case OpenFailure::NeedsFluxColumn:
+            return "El fichero FITS " + fileName + " tiene varias columnas de flujo y ninguna es " +
+                   kDefaultFluxColumn +
+                   "; hay que elegir una: " + FluxColumnListText(c.fluxColumns) + ".";
+        case OpenFailure::Fits: {
+            FitsLightCurve curve;
+            curve.failure = c.fitsFailure;
+            curve.detail = c.detail;
+            curve.fluxColumns = c.fluxColumns;
+            curve.column = c.applied.fluxColumn;
+            return FitsFailureMessage(curve, fileName);
+        }
+        case OpenFailure::NotFits:
+            return fileName +
+                   " no es un fichero FITS: la columna de flujo es de una curva de "
+                   "luz FITS.";
+        case OpenFailure::FitsOptions:
+            return fileName +
+                   " es una curva de luz FITS: se lee por su columna de flujo, sin "
+                   "banda ni columnas de tabla.";
+    }
+    return "";
 }
 
 void ShowMinimumFailure(UiServices& ui, MinimumFailure failure) {

@@ -19,6 +19,7 @@
 #include "analysis/time_system.h"
 #include "platform/ui_services.h"
 #include "series/fits_import.h"
+#include "series/open_curve.h"
 #include "series/table_import.h"
 
 namespace qel {
@@ -98,6 +99,28 @@ std::string ImportNoDataMessage(const std::string& fileName, const ImportResult&
 // "x.csv: 6 filas leídas, 2 usadas, 4 descartadas (1 estimación "<", 2 de otras bandas, 1 sin
 // número)."
 std::string ImportSummaryMessage(const std::string& fileName, const ImportCounts& counts);
+
+// Opening a light curve, in the same words in the windows and qel-batch; fileName is what the
+// front end calls the file (its name in the windows, the path given to qel-batch).
+// Why nothing was opened; empty for success and for a cancelled choice.
+std::string OpenFailureMessage(const OpenedCurve& curve, const std::string& fileName);
+// Why the own reader stopped before the end of the file (it kept what it read); empty when
+// it did not.
+std::string OpenStoppedMessage(const OpenedCurve& curve);
+// The data lines of the own format that did not give two numbers; empty when every one did.
+std::string UnreadLinesMessage(const std::string& fileName, const ReadReport& report);
+// Asked when most data lines of the own format are numbers written with decimal commas.
+std::string DecimalCommasQuestion(const std::string& fileName, const ReadReport& report);
+// What the user is told of a light curve once it is open: the unread lines of the own format,
+// the rows read, used and left out of an import; empty when there is nothing to tell.
+std::string OpenReportMessage(const OpenedCurve& curve, const std::string& fileName);
+// "V 7209, Vis. 7209": each band with the rows that would give an observation.
+std::string BandListText(const std::vector<BandCount>& bands);
+// "SAP_FLUX 3777, PDCSAP_FLUX 3760": each flux column with its usable rows.
+std::string FluxColumnListText(const std::vector<FitsFluxColumn>& columns);
+// A line of a file as a message can show it: control characters as "?", and at most 60
+// characters, then "...".
+std::string ShownLine(const std::string& text);
 
 // Why a timing failed; empty for success.
 const char* MinimumFailureMessage(MinimumFailure failure);
