@@ -1,8 +1,8 @@
 // The options of the qel-batch commands and the reading of their observation files.
 #include "cli/command_line.h"
 
-#include "cli/progress.h"
 #include "analysis/messages/messages.h"
+#include "cli/progress.h"
 #include "series/textfile.h"
 
 namespace qel::batch {
