@@ -142,13 +142,24 @@ void CTMView::OnOcDiagram() {
     Ephemeris& ephemeris = Doc().Ephem();
     const double period =
         static_cast<float>(ocPeriod_) == ephemeris.period ? ocPeriod_ : AsTyped(ephemeris.period);
-    OcDialog dialog(Host().Ui(), {ephemeris.origin, period, EclipseChoice::Primary}, this);
+    OcValues start;
+    start.epoch = ephemeris.origin;
+    start.period = period;
+    OcDialog dialog(Host().Ui(), start, this, MinimaList(Graph()));
     if (Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
-    const OcValues values = dialog.Values();
+    const OcValues& values = dialog.Values();
     ephemeris.origin = values.epoch;
     ephemeris.period = static_cast<float>(values.period);
     ocPeriod_ = values.period;
+    // The fit's residuals are the diagram of the fitted ephemeris, quadratic terms included.
+    if (values.fit) {
+        PendingResult& pending = Host().Pending();
+        pending.Fill(ResidualGraphPoints(*values.fit));
+        pending.title = "O-C de las efemérides ajustadas";
+        Host().OpenResultDocument();
+        return;
+    }
     if (const auto mixed = MixedMinimaSystems(MinimaList(Graph()))) {
         Host().Ui().Stop(MixedMinimaSystemsMessage(mixed->first, mixed->second));
         return;

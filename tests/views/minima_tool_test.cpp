@@ -383,6 +383,33 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
         EXPECT_EQ(pairs[i].time, MinimaList(g)[i].time);
         EXPECT_TRUE(test::Near(pairs[i].magnitude, expected[i], 1e-6)) << i;
     }
+    // "Ajustar Efemérides": the fitted ephemeris becomes the document's, and the residuals a
+    // diagram of their own.
+    ui.dialogSteps.push_back([](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("1026"))->setText(QStringLiteral("0.40001"));
+        d.findChild<QRadioButton*>(QStringLiteral("1117"))->setChecked(true);
+        d.findChild<QPushButton*>(QStringLiteral("fit"))->click();
+    });
+    Frame().MdiArea()->setActiveSubWindow(v->Frame());
+    QApplication::processEvents();
+    const size_t messagesBefore = ui.messages.size();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kOcDiagram));
+    QApplication::processEvents();
+    ASSERT_EQ(ui.messages.size(), messagesBefore + 1);
+    EXPECT_NE(ui.messages.back().text.find("Periodo: 0.400000000"), std::string::npos)
+        << ui.messages.back().text;
+    EXPECT_EQ(doc.Ephem().period, 0.4f);
+    ASSERT_EQ(app->Documents().size(), documents + 2);
+    auto* residuals = dynamic_cast<CTMView*>(Frame().ActiveView());
+    ASSERT_TRUE(residuals && residuals != oc);
+    EXPECT_EQ(residuals->Graph().pointCount, 3);
+    // Minima of two time systems in one list are refused, naming both.
+    MinimaList(g)[1].system = TimeSystem::JdUtc;
+    MinimaList(g)[2].system = TimeSystem::BjdTdb;
+    runOc(kEpoch, "0.4", "1117");
+    EXPECT_NE(ui.messages.back().text.find("JD_UTC y BJD_TDB"), std::string::npos);
+    EXPECT_EQ(app->Documents().size(), documents + 2);
+
     // The diagram is a window of its own: closing the light curve leaves it.
     v->Doc().SetModifiedFlag(false);
     v->Frame()->close();
