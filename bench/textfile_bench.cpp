@@ -15,6 +15,7 @@
 
 #include "heap_peak.h"
 #include "platform/scripted_ui.h"
+#include "series/table_import.h"
 #include "series/textfile.h"
 
 namespace {
@@ -129,6 +130,20 @@ void BM_WriteObservations(benchmark::State& state) {
     state.counters["file_MiB"] = fileBytes / (1 << 20);
 }
 
+// An AAVSO download of n rows in n / 2 distinct bands (a damaged or generated file), imported
+// with a band chosen: the time grows with the rows, not with rows times bands.
+void BM_AavsoManyBands(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = "JD,Magnitude,Band\n";
+    for (int64_t i = 0; i < n; ++i)
+        text += std::to_string(2459000 + i) + ".5,8.1,B" + std::to_string(i / 2) + "\n";
+    for (auto _ : state) {
+        const qel::ImportResult r = qel::ImportAavso(text, "B0");
+        if (r.bands.size() != static_cast<size_t>((n + 1) / 2) || r.rows.size() != 2)
+            state.SkipWithError("wrong bands");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
 }  // namespace
 
 // Wall time: the read converts on every core the process may use (run it under taskset to
@@ -140,5 +155,7 @@ BENCHMARK(BM_ReadObservations)
     ->UseRealTime();
 BENCHMARK(BM_ReadBetaPicRepeated)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteObservations)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_AavsoManyBands)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "platform/ascii_name.h"
 
@@ -153,6 +155,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         enum { Ok, Fainter, NotNumeric } kind = Ok;
     };
     std::vector<Row> rows;
+    std::unordered_map<std::string, size_t> bandIndex;
     for (size_t i = h.line + 1; i < lines.size(); ++i) {
         if (Blank(lines[i]))
             continue;
@@ -170,10 +173,10 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
             else if (!Number(f[static_cast<size_t>(h.jd)], row.time) || !Number(m, row.magnitude))
                 row.kind = Row::NotNumeric;
         }
-        auto found = std::find_if(r.bands.begin(), r.bands.end(),
-                                  [&](const auto& b) { return b.first == row.band; });
-        const size_t b = static_cast<size_t>(found - r.bands.begin());
-        if (found == r.bands.end()) {
+        // Each band's place in the list by its name: a download of many bands stays linear.
+        const auto [found, added] = bandIndex.try_emplace(row.band, r.bands.size());
+        const size_t b = found->second;
+        if (added) {
             r.bands.emplace_back(row.band, 0);
             r.usableInBand.push_back(0);
         }
@@ -190,8 +193,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         }
         if (!r.bands.empty())
             chosen = r.bands.front().first;
-    } else if (std::none_of(r.bands.begin(), r.bands.end(),
-                            [&](const auto& b) { return b.first == chosen; })) {
+    } else if (!bandIndex.contains(chosen)) {
         r.failure = ImportFailure::NoSuchBand;
         return r;
     }
