@@ -27,7 +27,7 @@ struct Graph {
         style.ColoreaNoches = nightColours;
         style.Figura = figure;
         style.Curva = curve;
-        graph.StyleToView(style);
+        graph.SetStyle(style);
         graph.SetSeries(&series);
         graph.InitialUpdate();
     }

@@ -21,7 +21,7 @@ constexpr int kPoints = 100'000;
 // offset; with `joined` every other curve is a line.
 struct Overlay {
     explicit Overlay(bool joined) {
-        graph.StyleToView(qel::GraphStyle("Multiple"));
+        graph.SetStyle(qel::GraphStyle("Multiple"));
         for (int c = 0; c < kCurves; ++c) {
             std::vector<qel::GraphPoint> points(kPoints);
             for (int i = 0; i < kPoints; ++i) {

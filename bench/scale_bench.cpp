@@ -78,7 +78,7 @@ struct TmFixture {
     explicit TmFixture(bool bring) : graph(settings) {
         Fill(series, bring);
         qel::GraphStyle style("TM");
-        graph.StyleToView(style);
+        graph.SetStyle(style);
         graph.SetSeries(&series);
         graph.InitialUpdate();
     }
@@ -93,7 +93,7 @@ struct PhaseFixture {
         Fill(series, bring);
         ephemeris.origin = series.Points()[0].time;
         qel::GraphStyle style("Fases");
-        graph.StyleToView(style);
+        graph.SetStyle(style);
         graph.SetSeries(&series);
         graph.InitialUpdate();
     }
@@ -363,7 +363,7 @@ void BM_TmWindowOpen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto graph = std::make_unique<qel::TmGraph>(settings);
-        graph->StyleToView(style);
+        graph->SetStyle(style);
         graph->SetSeries(&series);
         QImage image = PageImage(*graph);
         malloc_trim(0);

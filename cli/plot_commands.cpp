@@ -192,7 +192,7 @@ int Plot(const Args& args, Context& context) {
             auto overlay = std::make_unique<OverlayGraph>();
             for (size_t i = 0; i < inputs; ++i) {
                 TmGraph curve(context.settings);
-                curve.StyleToView(curveStyle);
+                curve.SetStyle(curveStyle);
                 curve.SetSeries(&series[i]);
                 curve.InitialUpdate();
                 overlay->AddSource(files[i], curve.PointList(), curve.style, false);
@@ -202,7 +202,7 @@ int Plot(const Args& args, Context& context) {
         }
     }
     GraphCore& graph = *engine;
-    graph.StyleToView(style);
+    graph.SetStyle(style);
     graph.SetSeries(&series[0]);
     graph.SetUi(&context.ui);
     graph.InitialUpdate();

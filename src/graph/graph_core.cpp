@@ -166,78 +166,16 @@ void DrawFigure(Canvas& c, int x, int y, int size, int figure) {
 GraphCore::GraphCore() = default;
 GraphCore::~GraphCore() = default;
 
-void GraphCore::StyleToView(const GraphStyle& s) {
-    style.TamPunto = s.TamPunto;
-    style.Figura = s.Figura;
-    style.Curva = s.Curva;
-    style.Invertida = s.Invertida;
-    style.ColoreaNoches = s.ColoreaNoches;
-    style.TamX = s.TamX;
-    style.TamY = s.TamY;
-    style.Titulo = s.Titulo;
-    style.TamEjes = s.TamEjes;
-    style.FontNumeros = s.FontNumeros;
-    style.FontTitulo = s.FontTitulo;
-    style.FontX = s.FontX;
-    style.FontY = s.FontY;
-    style.AjustarVentana = s.AjustarVentana;
-    X.EscAuto = s.EscAutoX;
-    X.min = s.MinX;
-    X.max = s.MaxX;
-    X.DPorNumero = s.DPorNumeroX;
-    X.DisDiv = s.DisDivX;
-    X.NumDiv = s.NumDivX;
-    X.TamDiv = s.TamDivX;
-    X.NumDec = s.NumDecX;
-    X.Diferencias = s.DiferenciasX;
-    X.Titulo = s.TituloX;
-    Y.EscAuto = s.EscAutoY;
-    Y.min = s.MinY;
-    Y.max = s.MaxY;
-    Y.DPorNumero = s.DPorNumeroY;
-    Y.DisDiv = s.DisDivY;
-    Y.NumDiv = s.NumDivY;
-    Y.TamDiv = s.TamDivY;
-    Y.NumDec = s.NumDecY;
-    Y.Diferencias = s.DiferenciasY;
-    Y.Titulo = s.TituloY;
+void GraphCore::SetStyle(const GraphStyle& s) {
+    style = s;
+    static_cast<AxisStyle&>(X) = s.x;
+    static_cast<AxisStyle&>(Y) = s.y;
 }
 
-void GraphCore::ViewToStyle(GraphStyle& s) const {
-    s.TamPunto = style.TamPunto;
-    s.Figura = style.Figura;
-    s.Curva = style.Curva;
-    s.Invertida = style.Invertida;
-    s.ColoreaNoches = style.ColoreaNoches;
-    s.TamX = style.TamX;
-    s.TamY = style.TamY;
-    s.Titulo = style.Titulo;
-    s.TamEjes = style.TamEjes;
-    s.FontNumeros = style.FontNumeros;
-    s.FontTitulo = style.FontTitulo;
-    s.FontX = style.FontX;
-    s.FontY = style.FontY;
-    s.AjustarVentana = style.AjustarVentana;
-    s.EscAutoX = X.EscAuto;
-    s.MinX = X.min;
-    s.MaxX = X.max;
-    s.DPorNumeroX = X.DPorNumero;
-    s.DisDivX = X.DisDiv;
-    s.NumDivX = X.NumDiv;
-    s.TamDivX = X.TamDiv;
-    s.NumDecX = X.NumDec;
-    s.DiferenciasX = X.Diferencias;
-    s.TituloX = X.Titulo;
-    s.EscAutoY = Y.EscAuto;
-    s.MinY = Y.min;
-    s.MaxY = Y.max;
-    s.DPorNumeroY = Y.DPorNumero;
-    s.DisDivY = Y.DisDiv;
-    s.NumDivY = Y.NumDiv;
-    s.TamDivY = Y.TamDiv;
-    s.NumDecY = Y.NumDec;
-    s.DiferenciasY = Y.Diferencias;
-    s.TituloY = Y.Titulo;
+void GraphCore::GetStyle(GraphStyle& s) const {
+    static_cast<ViewStyle&>(s) = style;
+    s.x = X;
+    s.y = Y;
 }
 
 bool GraphCore::ReservePoints() {

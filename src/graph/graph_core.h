@@ -35,37 +35,10 @@ struct DataExtents {
 // finds, -0 and +0 included.
 DataExtents FindExtents(std::span<const GraphPoint> points, int threads = 0);
 
-struct GraphAxis {
-    bool EscAuto = true;
+// An axis of the graph: its style and the extent of the data along it.
+struct GraphAxis : AxisStyle {
     double dataMin = 0.0;
     double dataMax = 0.0;
-    double min = 0.0;
-    double max = 1.0;
-    bool DPorNumero = true;
-    float DisDiv = 0.1f;
-    int NumDiv = 10;
-    int TamDiv = 5;
-    int NumDec = 3;
-    bool Diferencias = true;
-    std::string Titulo;
-};
-
-// The graph's copy of its style, apart from the two axes.
-struct ViewStyle {
-    int TamPunto = 2;
-    int Figura = 0;
-    bool Curva = false;
-    bool Invertida = true;
-    bool ColoreaNoches = false;
-    int TamX = 400;
-    int TamY = 250;
-    std::string Titulo;
-    int TamEjes = 0;
-    FontSpec FontTitulo;
-    FontSpec FontX;
-    FontSpec FontY;
-    FontSpec FontNumeros;
-    bool AjustarVentana = false;  // the window fits the page to itself (its TamX, TamY)
 };
 
 // Where the plot lies on the page and how world values map onto it.
@@ -192,8 +165,10 @@ class GraphCore {
     // The window that shows the graph; not owned, may be null.
     void SetWindow(GraphWindow* window) { window_ = window; }
 
-    void StyleToView(const GraphStyle& style);
-    void ViewToStyle(GraphStyle& style) const;
+    // The style's view part and axes become the graph's; the graph's go into a style (its
+    // name kept).
+    void SetStyle(const GraphStyle& style);
+    void GetStyle(GraphStyle& style) const;
 
     // The steps a kind of graph changes.
     virtual int BuildPoints();

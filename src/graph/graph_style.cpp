@@ -12,11 +12,11 @@ namespace {
 
 constexpr const char* kEmptyFont = "VACIA";
 
-double ReadLimit(const Profile& p, const std::string& s, const char* key, double fallback) {
+double ReadLimit(const Profile& p, const std::string& s, const std::string& key, double fallback) {
     return static_cast<double>(ReadProfileFloat(p, s, key, static_cast<float>(fallback)));
 }
 
-void WriteLimit(Profile& p, const std::string& s, const char* key, double value) {
+void WriteLimit(Profile& p, const std::string& s, const std::string& key, double value) {
     // Limits are stored in single precision: a Julian day keeps about seven digits.
     WriteProfileFloat(p, s, key, static_cast<float>(value));
 }
@@ -53,18 +53,14 @@ void ClampStyle(GraphStyle& s) {
     s.TamY = std::clamp(s.TamY, 1, kMaxPlotSize);
     s.TamPunto = std::clamp(s.TamPunto, 0, kMaxStroke);
     s.TamEjes = std::clamp(s.TamEjes, 0, kMaxStroke);
-    s.NumDivX = std::clamp(s.NumDivX, 0, kMaxDivisions);
-    s.NumDivY = std::clamp(s.NumDivY, 0, kMaxDivisions);
-    s.TamDivX = std::clamp(s.TamDivX, -kMaxStroke, kMaxStroke);
-    s.TamDivY = std::clamp(s.TamDivY, -kMaxStroke, kMaxStroke);
-    s.NumDecX = std::clamp(s.NumDecX, 0, kMaxDecimals);
-    s.NumDecY = std::clamp(s.NumDecY, 0, kMaxDecimals);
-    KeepFinite(s.DisDivX, d.DisDivX);
-    KeepFinite(s.DisDivY, d.DisDivY);
-    KeepFinite(s.MinX, d.MinX);
-    KeepFinite(s.MaxX, d.MaxX);
-    KeepFinite(s.MinY, d.MinY);
-    KeepFinite(s.MaxY, d.MaxY);
+    for (const auto& [axis, fallback] : {std::pair{&s.x, &d.x}, std::pair{&s.y, &d.y}}) {
+        axis->NumDiv = std::clamp(axis->NumDiv, 0, kMaxDivisions);
+        axis->TamDiv = std::clamp(axis->TamDiv, -kMaxStroke, kMaxStroke);
+        axis->NumDec = std::clamp(axis->NumDec, 0, kMaxDecimals);
+        KeepFinite(axis->DisDiv, fallback->DisDiv);
+        KeepFinite(axis->min, fallback->min);
+        KeepFinite(axis->max, fallback->max);
+    }
     for (FontSpec* f : {&s.FontNumeros, &s.FontTitulo, &s.FontX, &s.FontY})
         ClampFont(*f);
 }
@@ -116,6 +112,44 @@ void WriteProfileFont(Profile& profile, std::string_view section, std::string_vi
     profile.WriteString(section, key, FormatFont(font));
 }
 
+namespace {
+
+// The keys of one axis, each its name followed by the axis letter, in their fixed order; the
+// axis title's font is kept among them.
+void LoadAxis(const Profile& p, const std::string& s, const char* letter, const AxisStyle& d,
+              AxisStyle& a, FontSpec& font) {
+    const auto key = [letter](const char* name) { return std::string(name) + letter; };
+    a.DPorNumero = ReadProfileBool(p, s, key("DPorNumero"), d.DPorNumero);
+    a.DisDiv = ReadProfileFloat(p, s, key("DisDiv"), d.DisDiv);
+    a.NumDiv = p.GetInt(s, key("NumDiv"), d.NumDiv);
+    a.TamDiv = p.GetInt(s, key("TamDiv"), d.TamDiv);
+    a.NumDec = p.GetInt(s, key("NumDec"), d.NumDec);
+    a.Diferencias = ReadProfileBool(p, s, key("Diferencias"), d.Diferencias);
+    a.EscAuto = ReadProfileBool(p, s, key("EscAuto"), d.EscAuto);
+    a.min = ReadLimit(p, s, key("Min"), d.min);
+    a.max = ReadLimit(p, s, key("Max"), d.max);
+    font = ReadProfileFont(p, s, key("Font"));
+    a.Titulo = p.GetString(s, key("Titulo"), "");
+}
+
+void SaveAxis(Profile& p, const std::string& s, const char* letter, const AxisStyle& a,
+              const FontSpec& font) {
+    const auto key = [letter](const char* name) { return std::string(name) + letter; };
+    WriteProfileBool(p, s, key("DPorNumero"), a.DPorNumero);
+    WriteProfileFloat(p, s, key("DisDiv"), a.DisDiv);
+    p.WriteInt(s, key("NumDiv"), a.NumDiv);
+    p.WriteInt(s, key("TamDiv"), a.TamDiv);
+    p.WriteInt(s, key("NumDec"), a.NumDec);
+    WriteProfileBool(p, s, key("Diferencias"), a.Diferencias);
+    WriteProfileBool(p, s, key("EscAuto"), a.EscAuto);
+    WriteLimit(p, s, key("Min"), a.min);
+    WriteLimit(p, s, key("Max"), a.max);
+    WriteProfileFont(p, s, key("Font"), font);
+    p.WriteString(s, key("Titulo"), a.Titulo);
+}
+
+}  // namespace
+
 void GraphStyle::Load(const Profile& p) {
     const GraphStyle d;
     const std::string& s = name;
@@ -130,28 +164,8 @@ void GraphStyle::Load(const Profile& p) {
     FontTitulo = ReadProfileFont(p, s, "FontTitulo");
     FontNumeros = ReadProfileFont(p, s, "FontNumeros");
     Titulo = p.GetString(s, "Titulo", "");
-    DPorNumeroX = ReadProfileBool(p, s, "DPorNumeroX", d.DPorNumeroX);
-    DisDivX = ReadProfileFloat(p, s, "DisDivX", d.DisDivX);
-    NumDivX = p.GetInt(s, "NumDivX", d.NumDivX);
-    TamDivX = p.GetInt(s, "TamDivX", d.TamDivX);
-    NumDecX = p.GetInt(s, "NumDecX", d.NumDecX);
-    DiferenciasX = ReadProfileBool(p, s, "DiferenciasX", d.DiferenciasX);
-    EscAutoX = ReadProfileBool(p, s, "EscAutoX", d.EscAutoX);
-    MinX = ReadLimit(p, s, "MinX", d.MinX);
-    MaxX = ReadLimit(p, s, "MaxX", d.MaxX);
-    FontX = ReadProfileFont(p, s, "FontX");
-    TituloX = p.GetString(s, "TituloX", "");
-    DPorNumeroY = ReadProfileBool(p, s, "DPorNumeroY", d.DPorNumeroY);
-    DisDivY = ReadProfileFloat(p, s, "DisDivY", d.DisDivY);
-    NumDivY = p.GetInt(s, "NumDivY", d.NumDivY);
-    TamDivY = p.GetInt(s, "TamDivY", d.TamDivY);
-    NumDecY = p.GetInt(s, "NumDecY", d.NumDecY);
-    DiferenciasY = ReadProfileBool(p, s, "DiferenciasY", d.DiferenciasY);
-    EscAutoY = ReadProfileBool(p, s, "EscAutoY", d.EscAutoY);
-    MinY = ReadLimit(p, s, "MinY", d.MinY);
-    MaxY = ReadLimit(p, s, "MaxY", d.MaxY);
-    FontY = ReadProfileFont(p, s, "FontY");
-    TituloY = p.GetString(s, "TituloY", "");
+    LoadAxis(p, s, "X", d.x, x, FontX);
+    LoadAxis(p, s, "Y", d.y, y, FontY);
     AjustarVentana = ReadProfileBool(p, s, "AjustarVentana", d.AjustarVentana);
     ClampStyle(*this);
 }
@@ -169,28 +183,8 @@ void GraphStyle::Save(Profile& p) const {
     WriteProfileFont(p, s, "FontTitulo", FontTitulo);
     WriteProfileFont(p, s, "FontNumeros", FontNumeros);
     p.WriteString(s, "Titulo", Titulo);
-    WriteProfileBool(p, s, "DPorNumeroX", DPorNumeroX);
-    WriteProfileFloat(p, s, "DisDivX", DisDivX);
-    p.WriteInt(s, "NumDivX", NumDivX);
-    p.WriteInt(s, "TamDivX", TamDivX);
-    p.WriteInt(s, "NumDecX", NumDecX);
-    WriteProfileBool(p, s, "DiferenciasX", DiferenciasX);
-    WriteProfileBool(p, s, "EscAutoX", EscAutoX);
-    WriteLimit(p, s, "MinX", MinX);
-    WriteLimit(p, s, "MaxX", MaxX);
-    WriteProfileFont(p, s, "FontX", FontX);
-    p.WriteString(s, "TituloX", TituloX);
-    WriteProfileBool(p, s, "DPorNumeroY", DPorNumeroY);
-    WriteProfileFloat(p, s, "DisDivY", DisDivY);
-    p.WriteInt(s, "NumDivY", NumDivY);
-    p.WriteInt(s, "TamDivY", TamDivY);
-    p.WriteInt(s, "NumDecY", NumDecY);
-    WriteProfileBool(p, s, "DiferenciasY", DiferenciasY);
-    WriteProfileBool(p, s, "EscAutoY", EscAutoY);
-    WriteLimit(p, s, "MinY", MinY);
-    WriteLimit(p, s, "MaxY", MaxY);
-    WriteProfileFont(p, s, "FontY", FontY);
-    p.WriteString(s, "TituloY", TituloY);
+    SaveAxis(p, s, "X", x, FontX);
+    SaveAxis(p, s, "Y", y, FontY);
     WriteProfileBool(p, s, "AjustarVentana", AjustarVentana);
 }
 

@@ -11,11 +11,25 @@
 
 namespace qel {
 
-struct GraphStyle {
-    GraphStyle() = default;
-    explicit GraphStyle(std::string styleName) : name(std::move(styleName)) {}
+// The style of an axis: automatic or fixed limits, the divisions (by number or by distance),
+// tick length, label decimals and differences, title.
+struct AxisStyle {
+    bool EscAuto = true;
+    double min = 0.0;
+    double max = 1.0;
+    bool DPorNumero = true;
+    float DisDiv = 0.1f;
+    int NumDiv = 10;
+    int TamDiv = 5;
+    int NumDec = 3;
+    bool Diferencias = true;
+    std::string Titulo;
 
-    std::string name;
+    friend bool operator==(const AxisStyle&, const AxisStyle&) = default;
+};
+
+// The style of the graph apart from its two axes.
+struct ViewStyle {
     int TamPunto = 2;
     int Figura = 0;
     bool Curva = false;
@@ -25,33 +39,25 @@ struct GraphStyle {
     int TamY = 250;
     std::string Titulo;
     int TamEjes = 0;
-    FontSpec FontNumeros;
     FontSpec FontTitulo;
     FontSpec FontX;
     FontSpec FontY;
-    bool EscAutoX = true;
-    double MinX = 0.0;
-    double MaxX = 1.0;
-    bool DPorNumeroX = true;
-    float DisDivX = 0.1f;
-    int NumDivX = 10;
-    int TamDivX = 5;
-    int NumDecX = 3;
-    bool DiferenciasX = true;
-    std::string TituloX;
-    bool EscAutoY = true;
-    double MinY = 0.0;
-    double MaxY = 1.0;
-    bool DPorNumeroY = true;
-    float DisDivY = 0.1f;
-    int NumDivY = 6;
-    int TamDivY = 5;
-    int NumDecY = 3;
-    bool DiferenciasY = true;
-    std::string TituloY;
+    FontSpec FontNumeros;
     // The graph's page follows its window's size on screen; printing keeps TamX and TamY. Off
     // by default, so the stored sizes keep their meaning.
     bool AjustarVentana = false;
+
+    friend bool operator==(const ViewStyle&, const ViewStyle&) = default;
+};
+
+// A stored style: the view's, then one style per axis, under the name of its profile section.
+struct GraphStyle : ViewStyle {
+    GraphStyle() = default;
+    explicit GraphStyle(std::string styleName) : name(std::move(styleName)) {}
+
+    std::string name;
+    AxisStyle x;
+    AxisStyle y = YAxisDefault();
 
     // Reads every key of the section named after the style; a missing key gives its default,
     // and sizes, counts and fonts are held to what a screen or a printer page can show.
@@ -60,6 +66,13 @@ struct GraphStyle {
     void Save(Profile& profile) const;
 
     friend bool operator==(const GraphStyle&, const GraphStyle&) = default;
+
+  private:
+    static AxisStyle YAxisDefault() {
+        AxisStyle a;
+        a.NumDiv = 6;
+        return a;
+    }
 };
 
 // Holds sizes, counts, decimals and fonts to what a screen or a printer page can show, and

@@ -162,17 +162,16 @@ AxisStylePage::AxisStylePage(UiServices& ui, const GraphStyle& style, Axis axis,
 }
 
 void AxisStylePage::DoDataExchange(DataExchange& dx) {
-    GraphStyle& s = copy_;
-    const bool x = axis_ == Axis::X;
-    dx.Field(ticks_, x ? s.TamDivX : s.TamDivY);
-    dx.Field(decimals_, x ? s.NumDecX : s.NumDecY);
-    dx.Field(byNumber_, x ? s.DPorNumeroX : s.DPorNumeroY);
-    dx.Field(number_, x ? s.NumDivX : s.NumDivY);
-    dx.Field(interval_, x ? s.DisDivX : s.DisDivY);
-    dx.Field(differences_, x ? s.DiferenciasX : s.DiferenciasY);
-    dx.Field(automatic_, x ? s.EscAutoX : s.EscAutoY);
-    dx.Field(min_, x ? s.MinX : s.MinY);
-    dx.Field(max_, x ? s.MaxX : s.MaxY);
+    AxisStyle& a = axis_ == Axis::X ? copy_.x : copy_.y;
+    dx.Field(ticks_, a.TamDiv);
+    dx.Field(decimals_, a.NumDec);
+    dx.Field(byNumber_, a.DPorNumero);
+    dx.Field(number_, a.NumDiv);
+    dx.Field(interval_, a.DisDiv);
+    dx.Field(differences_, a.Diferencias);
+    dx.Field(automatic_, a.EscAuto);
+    dx.Field(min_, a.min);
+    dx.Field(max_, a.max);
 }
 
 void AxisStylePage::OnFirstShow() {
@@ -196,28 +195,11 @@ void AxisStylePage::UpdateEnabling() {
 }
 
 void AxisStylePage::StoreInto(GraphStyle& style) const {
-    const GraphStyle& s = copy_;
-    if (axis_ == Axis::X) {
-        style.TamDivX = s.TamDivX;
-        style.NumDecX = s.NumDecX;
-        style.DPorNumeroX = s.DPorNumeroX;
-        style.NumDivX = s.NumDivX;
-        style.DisDivX = s.DisDivX;
-        style.DiferenciasX = s.DiferenciasX;
-        style.EscAutoX = s.EscAutoX;
-        style.MinX = s.MinX;
-        style.MaxX = s.MaxX;
-    } else {
-        style.TamDivY = s.TamDivY;
-        style.NumDecY = s.NumDecY;
-        style.DPorNumeroY = s.DPorNumeroY;
-        style.NumDivY = s.NumDivY;
-        style.DisDivY = s.DisDivY;
-        style.DiferenciasY = s.DiferenciasY;
-        style.EscAutoY = s.EscAutoY;
-        style.MinY = s.MinY;
-        style.MaxY = s.MaxY;
-    }
+    AxisStyle& to = axis_ == Axis::X ? style.x : style.y;
+    // The axis title belongs to the titles page.
+    std::string title = std::move(to.Titulo);
+    to = axis_ == Axis::X ? copy_.x : copy_.y;
+    to.Titulo = std::move(title);
 }
 
 TitlesStylePage::TitlesStylePage(UiServices& ui, const GraphStyle& style, QWidget* parent)
@@ -254,8 +236,8 @@ TitlesStylePage::TitlesStylePage(UiServices& ui, const GraphStyle& style, QWidge
 
 void TitlesStylePage::DoDataExchange(DataExchange& dx) {
     dx.Field(title_, copy_.Titulo);
-    dx.Field(titleX_, copy_.TituloX);
-    dx.Field(titleY_, copy_.TituloY);
+    dx.Field(titleX_, copy_.x.Titulo);
+    dx.Field(titleY_, copy_.y.Titulo);
 }
 
 void TitlesStylePage::ChooseFont(FontSpec& font) {
@@ -265,8 +247,8 @@ void TitlesStylePage::ChooseFont(FontSpec& font) {
 
 void TitlesStylePage::StoreInto(GraphStyle& style) const {
     style.Titulo = copy_.Titulo;
-    style.TituloX = copy_.TituloX;
-    style.TituloY = copy_.TituloY;
+    style.x.Titulo = copy_.x.Titulo;
+    style.y.Titulo = copy_.y.Titulo;
     style.FontTitulo = copy_.FontTitulo;
     style.FontX = copy_.FontX;
     style.FontY = copy_.FontY;

@@ -173,7 +173,7 @@ TEST(GraphLayout, DefaultPageMarginsAndScales) {
 
 TEST(GraphLayout, FontsAndDivisionsChangeTheLayout) {
     GraphStyle style("TM");
-    style.NumDivY = 2;
+    style.y.NumDiv = 2;
     style.FontY.height = -20;
     style.FontTitulo.height = 15;  // the sign does not matter to the layout
     GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
@@ -231,7 +231,7 @@ TEST(GraphLayout, GraphsThatCannotBeDrawn) {
 
     // A window without points, even with fixed limits that would map.
     GraphStyle fixed("TM");
-    fixed.EscAutoX = fixed.EscAutoY = false;
+    fixed.x.EscAuto = fixed.y.EscAuto = false;
     GraphFixture empty({}, fixed);
     EXPECT_EQ(empty.graph.pointCount, 0);
     EXPECT_FALSE(empty.graph.Representable());
@@ -312,9 +312,9 @@ TEST(AutoScaleY, FitsTheVisiblePointsAndShiftsByWholePeriods) {
 
 TEST(AutoScaleY, FixedVerticalLimitsStayWhenTheHorizontalOnesChange) {
     GraphStyle style("TM");
-    style.EscAutoY = false;
-    style.MinY = 9.0;
-    style.MaxY = 13.0;
+    style.y.EscAuto = false;
+    style.y.min = 9.0;
+    style.y.max = 13.0;
     GraphFixture f(Ramp(), style);
     GraphCore& g = f.graph;
     EXPECT_EQ(g.Y.min, 9.0);
@@ -360,7 +360,7 @@ TEST(Axes, HorizontalDivisionsByNumberWithDifferences) {
 
 TEST(Axes, HorizontalNumbersWithoutDifferencesAndInIntervalMode) {
     GraphStyle style("TM");
-    style.DiferenciasX = false;
+    style.x.Diferencias = false;
     GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}}, style);
     RecordingCanvas c;
     f.graph.DrawAxes(c);
@@ -369,8 +369,8 @@ TEST(Axes, HorizontalNumbersWithoutDifferencesAndInIntervalMode) {
     EXPECT_EQ(c.Count("Text 18,286 left-top"), 0);
 
     GraphStyle interval("TM");
-    interval.DPorNumeroX = false;
-    interval.DisDivX = 0.25f;
+    interval.x.DPorNumero = false;
+    interval.x.DisDiv = 0.25f;
     GraphFixture g({{0.0, 10.0f}, {1.0, 12.0f}}, interval);
     RecordingCanvas d;
     g.graph.DrawAxes(d);
@@ -384,7 +384,7 @@ TEST(Axes, HorizontalNumbersWithoutDifferencesAndInIntervalMode) {
 
 TEST(Axes, VerticalDivisionsAndTheirTwoNumbers) {
     GraphStyle style("TM");
-    style.DiferenciasY = false;
+    style.y.Diferencias = false;
     GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
     RecordingCanvas c;
     f.graph.DrawAxes(c);
@@ -418,10 +418,10 @@ TEST(Axes, VerticalDivisionsAndTheirTwoNumbers) {
 TEST(Axes, LimitsThatRunTheOtherWayKeepTheirDivisions) {
     // Fixed vertical limits from 12 down to 10 turn the axis round; the divisions follow.
     GraphStyle style("TM");
-    style.EscAutoY = false;
-    style.MinY = 12.0;
-    style.MaxY = 10.0;
-    style.DiferenciasY = false;
+    style.y.EscAuto = false;
+    style.y.min = 12.0;
+    style.y.max = 10.0;
+    style.y.Diferencias = false;
     GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
     ASSERT_TRUE(f.graph.Representable());
     EXPECT_EQ(f.graph.PageY(12.0), 53);
@@ -451,9 +451,9 @@ TEST(Axes, DivisionsThatMakeNoSenseDrawNoTicksOnThatAxis) {
     };
     for (const Case& k : cases) {
         GraphStyle style("TM");
-        (k.xAxis ? style.DPorNumeroX : style.DPorNumeroY) = k.byNumber;
-        (k.xAxis ? style.DisDivX : style.DisDivY) = k.interval;
-        (k.xAxis ? style.NumDivX : style.NumDivY) = k.count;
+        (k.xAxis ? style.x.DPorNumero : style.y.DPorNumero) = k.byNumber;
+        (k.xAxis ? style.x.DisDiv : style.y.DisDiv) = k.interval;
+        (k.xAxis ? style.x.NumDiv : style.y.NumDiv) = k.count;
         GraphFixture f({{0.0, 10.0f}, {1000.0, 12.0f}}, style);
         RecordingCanvas c;
         f.graph.DrawAxes(c);
@@ -477,7 +477,7 @@ TEST(Axes, PenFontsAndTheUpwardTitle) {
     EXPECT_EQ(f.graph.style.FontY.escapement, 900);
     EXPECT_EQ(c.Occurrences("Font -12,0,900 Arial"), 1);
     GraphStyle saved("TM");
-    f.graph.ViewToStyle(saved);
+    f.graph.GetStyle(saved);
     EXPECT_EQ(saved.FontY.escapement, 900);
 }
 
@@ -868,12 +868,12 @@ TEST(FoldedGraph, CopiesAreIdentifiedAndLabelledAsTheirPoint) {
     test::FillSeries(series, {{0.2, 10.0f}, {0.6, 11.0f}, {0.9, 12.0f}});
     FoldedGraph g;
     GraphStyle style("Fases");
-    style.EscAutoX = false;
-    style.MinX = 0.0;
-    style.MaxX = 2.0;
-    style.DiferenciasX = false;
-    style.NumDivX = 10;
-    g.StyleToView(style);
+    style.x.EscAuto = false;
+    style.x.min = 0.0;
+    style.x.max = 2.0;
+    style.x.Diferencias = false;
+    style.x.NumDiv = 10;
+    g.SetStyle(style);
     g.SetSeries(&series);
     g.InitialUpdate();
     EXPECT_EQ(g.CopyCount(), 3);  // 1 + ceil((2 - 0.9) / 1)

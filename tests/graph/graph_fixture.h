@@ -23,7 +23,7 @@ struct GraphFixture {
     explicit GraphFixture(const std::vector<std::pair<double, float>>& obs,
                           const GraphStyle& style = GraphStyle("TM")) {
         FillSeries(series, obs);
-        graph.StyleToView(style);
+        graph.SetStyle(style);
         graph.SetSeries(&series);
         graph.InitialUpdate();
     }

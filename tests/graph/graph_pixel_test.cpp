@@ -108,7 +108,7 @@ TEST(FigurePixels, CircleStaysInsideItsBox) {
 
 TEST(GraphPixels, DefaultPageFramePointsAndClip) {
     GraphStyle style("TM");
-    style.TituloY = "Magnitud";
+    style.y.Titulo = "Magnitud";
     GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}}, style);
     f.graph.Y.EscAuto = false;
     f.graph.Y.min = 10.4;  // the first point now lies above the plot
@@ -226,7 +226,7 @@ TEST(GraphPixels, RealCurveRepaintsTheSameWithRepeatsLeftOut) {
     ASSERT_TRUE(ReadObservations(test::DataFile("betapic_bring.djm"), series, origin, ui));
     const Settings settings;
     TmGraph g(settings);
-    g.StyleToView(GraphStyle("TM"));
+    g.SetStyle(GraphStyle("TM"));
     g.SetSeries(&series);
     g.InitialUpdate();
     for (int i = 0; i < g.pointCount; i += 97)
@@ -268,7 +268,7 @@ TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
     FillUnsortedNights(series);
     const Settings settings;
     TmGraph g(settings);
-    g.StyleToView(GraphStyle("TM"));
+    g.SetStyle(GraphStyle("TM"));
     g.SetSeries(&series);
     g.InitialUpdate();
     struct Step {
@@ -403,7 +403,7 @@ TEST(GraphPixels, PhaseKeysRedrawTheFoldedFigures) {
     FillUnsortedNights(series);
     const Ephemeris ephemeris{2450000.5, 0.37f};
     PhaseGraph g(ephemeris);
-    g.StyleToView(GraphStyle("Fases"));
+    g.SetStyle(GraphStyle("Fases"));
     g.SetSeries(&series);
     g.InitialUpdate();
     for (const PhaseGraph::Key key : {PhaseGraph::Key::Right, PhaseGraph::Key::Up,

@@ -24,13 +24,13 @@ TEST(GraphStyle, MissingSectionGivesTheDefaults) {
     EXPECT_EQ(s.TamPunto, 2);
     EXPECT_EQ(s.Figura, 0);
     EXPECT_TRUE(s.Invertida);
-    EXPECT_TRUE(s.EscAutoX);
-    EXPECT_TRUE(s.EscAutoY);
-    EXPECT_EQ(s.NumDivX, 10);
-    EXPECT_EQ(s.NumDivY, 6);
-    EXPECT_EQ(s.NumDecX, 3);
-    EXPECT_EQ(s.NumDecY, 3);
-    EXPECT_EQ(s.DisDivX, 0.1f);
+    EXPECT_TRUE(s.x.EscAuto);
+    EXPECT_TRUE(s.y.EscAuto);
+    EXPECT_EQ(s.x.NumDiv, 10);
+    EXPECT_EQ(s.y.NumDiv, 6);
+    EXPECT_EQ(s.x.NumDec, 3);
+    EXPECT_EQ(s.y.NumDec, 3);
+    EXPECT_EQ(s.x.DisDiv, 0.1f);
     for (const FontSpec* f : {&s.FontNumeros, &s.FontTitulo, &s.FontX, &s.FontY}) {
         EXPECT_EQ(f->height, -12);
         EXPECT_EQ(f->faceName, "Arial");
@@ -45,7 +45,7 @@ TEST(GraphStyle, SaveWritesEveryKeyInOrderAndForm) {
     {
         Profile p(path);
         GraphStyle s("Fases");
-        s.MaxX = 2450000.2;
+        s.x.max = 2450000.2;
         s.Titulo = "Curva";
         s.Save(p);
         p.Flush();
@@ -78,22 +78,22 @@ TEST(GraphStyle, RoundTripKeepsEverythingButNarrowsTheLimits) {
     s.ColoreaNoches = true;
     s.TamEjes = 2;
     s.Titulo = "Título ñ";
-    s.TituloX = "JD";
-    s.TituloY = "V";
+    s.x.Titulo = "JD";
+    s.y.Titulo = "V";
     s.FontY.escapement = 900;
     s.FontTitulo = {-20, 3, 0, 0, 700, 1, 1, 0, 0, 3, 2, 1, 34, "Times New Roman"};
-    s.MinX = 2450123.4567;
-    s.MaxX = 2450199.1;
-    s.MinY = 10.25;
-    s.MaxY = 12.5;
-    s.DisDivX = 0.25f;
-    s.DisDivY = 0.3f;
-    s.DPorNumeroY = false;
-    s.NumDivX = 7;
-    s.TamDivY = 9;
-    s.NumDecY = 1;
-    s.DiferenciasX = false;
-    s.EscAutoY = false;
+    s.x.min = 2450123.4567;
+    s.x.max = 2450199.1;
+    s.y.min = 10.25;
+    s.y.max = 12.5;
+    s.x.DisDiv = 0.25f;
+    s.y.DisDiv = 0.3f;
+    s.y.DPorNumero = false;
+    s.x.NumDiv = 7;
+    s.y.TamDiv = 9;
+    s.y.NumDec = 1;
+    s.x.Diferencias = false;
+    s.y.EscAuto = false;
     {
         Profile p(path);
         s.Save(p);
@@ -103,9 +103,9 @@ TEST(GraphStyle, RoundTripKeepsEverythingButNarrowsTheLimits) {
     GraphStyle back("Calculo");
     back.Load(p);
     GraphStyle expected = s;
-    expected.MinX = static_cast<float>(s.MinX);
-    expected.MaxX = static_cast<float>(s.MaxX);
-    EXPECT_NE(expected.MinX, s.MinX);
+    expected.x.min = static_cast<float>(s.x.min);
+    expected.x.max = static_cast<float>(s.x.max);
+    EXPECT_NE(expected.x.min, s.x.min);
     EXPECT_EQ(back, expected);
 }
 
@@ -129,7 +129,7 @@ TEST(GraphStyle, FlagsAndFontsAsTheProfileMayHoldThem) {
         EXPECT_EQ(s.FontTitulo, FontSpec{});
         EXPECT_EQ(s.FontNumeros.italic, 1);  // the low 8 bits of 257
         EXPECT_EQ(s.FontNumeros.faceName, "A face name much longer than th");
-        EXPECT_EQ(s.DisDivX, 0.1f);
+        EXPECT_EQ(s.x.DisDiv, 0.1f);
         s.Save(p);
     }
     Profile p(path);
@@ -161,17 +161,17 @@ TEST(GraphStyle, SizesFromTheProfileAreHeldToWhatAPageCanShow) {
     s.Load(p);
     EXPECT_EQ(s.TamX, 20000);
     EXPECT_EQ(s.TamY, 1);
-    EXPECT_EQ(s.NumDivY, 0);
-    EXPECT_EQ(s.NumDivX, 1000);
+    EXPECT_EQ(s.y.NumDiv, 0);
+    EXPECT_EQ(s.x.NumDiv, 1000);
     EXPECT_EQ(s.TamPunto, 0);
     EXPECT_EQ(s.TamEjes, 500);
-    EXPECT_EQ(s.TamDivX, -500);
-    EXPECT_EQ(s.TamDivY, 500);
-    EXPECT_EQ(s.NumDecX, 0);
-    EXPECT_EQ(s.NumDecY, 20);
-    EXPECT_EQ(s.MinX, 0.0);
-    EXPECT_EQ(s.MaxY, 1.0);
-    EXPECT_EQ(s.DisDivY, 0.1f);
+    EXPECT_EQ(s.x.TamDiv, -500);
+    EXPECT_EQ(s.y.TamDiv, 500);
+    EXPECT_EQ(s.x.NumDec, 0);
+    EXPECT_EQ(s.y.NumDec, 20);
+    EXPECT_EQ(s.x.min, 0.0);
+    EXPECT_EQ(s.y.max, 1.0);
+    EXPECT_EQ(s.y.DisDiv, 0.1f);
     EXPECT_EQ(s.FontX.height, 1000);
     EXPECT_EQ(s.FontX.width, -1000);
     EXPECT_EQ(s.FontX.escapement, 3600);

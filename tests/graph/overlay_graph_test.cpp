@@ -25,7 +25,7 @@ ViewStyle Style(int figure, bool join, int size) {
 }
 
 struct Overlay {
-    Overlay() { graph.StyleToView(GraphStyle("Multiple")); }
+    Overlay() { graph.SetStyle(GraphStyle("Multiple")); }
     void Build() { graph.InitialUpdate(); }
     OverlayGraph graph;
 };

@@ -18,7 +18,7 @@ struct PeriodogramFixture {
         for (int i = 0; i < 60; ++i)
             obs.push_back({2450000.0 + i * 0.37, static_cast<float>(10.0 + std::sin(i * 1.1))});
         test::FillSeries(series, obs);
-        graph.StyleToView(GraphStyle("Periodos"));
+        graph.SetStyle(GraphStyle("Periodos"));
         graph.SetSeries(&series);
         graph.SetPeriodogram(request, Search(request), 60);
         graph.InitialUpdate();

@@ -22,7 +22,7 @@ struct PhaseFixture {
         : document(ephemeris), graph(document) {
         test::FillSeries(series, obs);
         GraphStyle style("Fases");
-        graph.StyleToView(style);
+        graph.SetStyle(style);
         graph.SetSeries(&series);
         graph.SetUi(&ui);
         graph.InitialUpdate();
@@ -275,7 +275,7 @@ TEST(PhaseGraph, AStoppedFoldOrKeyLeavesNothingHalfDone) {
     ObsSeries series;
     test::FillSeries(series, obs);
     PhaseGraph graph(document);
-    graph.StyleToView(GraphStyle("Fases"));
+    graph.SetStyle(GraphStyle("Fases"));
     auto runner = std::make_shared<StoppingRunner>();
     int stoppedFolds = 0;
     graph.SetFoldRunner([runner](const PhaseGraph::FoldWork& work) { return (*runner)(work); },

@@ -26,7 +26,7 @@ struct TmFixture {
         : graph(settings, pending) {
         settings.sepNoches = 0.5f;
         test::FillSeries(series, obs);
-        graph.StyleToView(GraphStyle("TM"));
+        graph.SetStyle(GraphStyle("TM"));
         graph.SetSeries(&series);
         graph.SetWindow(&window);
         graph.InitialUpdate();

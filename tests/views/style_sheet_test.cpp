@@ -77,9 +77,9 @@ TEST_F(StyleSheetTest, FourPagesInOrderUnderTheStylesNameEveryFieldLabelled) {
 }
 
 TEST_F(StyleSheetTest, ValuesAreShownWithSixAndFifteenDigitsAndReadBack) {
-    style.MaxX = 2450000.123456789;
-    style.DisDivX = 0.123456789f;
-    style.NumDecX = 4;
+    style.x.max = 2450000.123456789;
+    style.x.DisDiv = 0.123456789f;
+    style.x.NumDec = 4;
     style.TamX = 640;
     QString maxShown, intervalShown, decimalsShown, tamXShown;
     ui.dialogSteps.push_back([&](QDialog& d) {
@@ -99,11 +99,11 @@ TEST_F(StyleSheetTest, ValuesAreShownWithSixAndFifteenDigitsAndReadBack) {
     EXPECT_EQ(maxShown, QStringLiteral("2450000.12345679"));
     EXPECT_EQ(intervalShown, QStringLiteral("0.123457"));
     EXPECT_EQ(decimalsShown, QStringLiteral("4"));
-    EXPECT_EQ(style.NumDecX, 5);
-    EXPECT_FALSE(style.EscAutoX);
-    EXPECT_EQ(style.MaxX, 2450000.12345679);  // what was shown is what comes back
-    EXPECT_EQ(style.DisDivX, 0.123457f);
-    EXPECT_EQ(style.MinY, -1.5);
+    EXPECT_EQ(style.x.NumDec, 5);
+    EXPECT_FALSE(style.x.EscAuto);
+    EXPECT_EQ(style.x.max, 2450000.12345679);  // what was shown is what comes back
+    EXPECT_EQ(style.x.DisDiv, 0.123457f);
+    EXPECT_EQ(style.y.min, -1.5);
     EXPECT_EQ(style.name, "Fases");
 }
 
@@ -120,8 +120,8 @@ TEST_F(StyleSheetTest, SizesNoPageCanShowAreBroughtIntoRange) {
 }
 
 TEST_F(StyleSheetTest, LimitsFollowTheAutomaticScaleAndDivisionsTheirMode) {
-    style.EscAutoY = true;
-    style.DPorNumeroY = true;
+    style.y.EscAuto = true;
+    style.y.DPorNumero = true;
     struct Seen {
         bool min, max, minLabel, number, numberLabel, interval, intervalLabel;
     };
@@ -176,12 +176,12 @@ TEST_F(StyleSheetTest, ARefusedFieldKeepsTheUserOnItsPage) {
     EXPECT_EQ(pageAfterRefusal, 1);
     EXPECT_TRUE(decimalsFocused);
     EXPECT_EQ(pageAfterOkRefusal, 1);
-    EXPECT_EQ(style.NumDecX, 2);
-    EXPECT_EQ(style.MinX, 0.25);
+    EXPECT_EQ(style.x.NumDec, 2);
+    EXPECT_EQ(style.x.min, 0.25);
 }
 
 TEST_F(StyleSheetTest, FontsAndTitlesChangeOnlyOnOkAndOnlyTheirFields) {
-    style.MinX = 2450000.123456789;  // would be rounded had its page been read
+    style.x.min = 2450000.123456789;  // would be rounded had its page been read
     style.FontX.faceName = "Liberation Serif";
     FontSpec chosen;
     chosen.height = -20;
@@ -209,7 +209,7 @@ TEST_F(StyleSheetTest, FontsAndTitlesChangeOnlyOnOkAndOnlyTheirFields) {
     EXPECT_EQ(ui.fontRequests[1], before.FontNumeros);
     GraphStyle expected = before;
     expected.Titulo = "η Aql";
-    expected.TituloY = "V";
+    expected.y.Titulo = "V";
     expected.FontX = chosen;
     EXPECT_EQ(style, expected);
 }

@@ -61,7 +61,7 @@ CGrafView::CGrafView(Document& document, ObsSeries* series, GraphHost& host,
     graph_->SetSeries(series);
     graph_->SetUi(&host.Ui());
     graph_->SetWindow(this);
-    graph_->StyleToView(host.Styles().Get(kind));
+    graph_->SetStyle(host.Styles().Get(kind));
     viewport()->setCursor(CrosshairCursor());
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -147,7 +147,7 @@ bool CGrafView::WriteSeries(const std::string& path, UiServices& ui) {
 
 void CGrafView::SaveStyle() {
     GraphStyle& style = host_.Styles().Get(kind_);
-    graph_->ViewToStyle(style);
+    graph_->GetStyle(style);
     if (FitToWindow()) {
         style.TamX = styleSize_.width();
         style.TamY = styleSize_.height();

@@ -138,10 +138,10 @@ void OnEditStyle(CGrafView& view) {
     const bool autoY = g.Y.EscAuto;
     const PageSize page = g.ComputePageSize();
     GraphStyle current(kCurrentGraphStyleName);
-    g.ViewToStyle(current);
+    g.GetStyle(current);
     if (!view.Host().EditStyle(current))
         return;
-    g.StyleToView(current);
+    g.SetStyle(current);
     if (g.style.ColoreaNoches)
         g.ColourNights();
     if (g.ComputePageSize() != page)
