@@ -18,6 +18,8 @@ packages=(
     poppler-utils librsvg2-bin
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
     python3-dask python3-distributed
+    # the window-manager tests: an X server, openbox, the mouse and keys of xdotool, xprop
+    xvfb openbox xdotool x11-utils
 )
 # The Slurm recipe's test starts a one-node cluster; it skips where these cannot be installed.
 optional=(slurm-wlm munge)

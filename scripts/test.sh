@@ -2,6 +2,8 @@
 # Installs the dependencies, then builds and runs the whole test suite twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build; then replays every fuzz target's
 # corpus and runs each for a fixed number of executions from a fixed seed (the same on every run).
+# The window-manager tests (tests/wm) run within both suites, on an X server and openbox of
+# their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
