@@ -345,7 +345,9 @@ BarycentricBatch ConvertMany(std::span<const double> jdUtc, double ra, double de
     // The grid costs five bytes a node (marks and places in the table of nodes computed): a
     // grid of thousands of years for a few dates is not worth it.
     const double spanNodes = (last - first) / kStep + 32.0;
-    if (!site.ok || !(spanNodes < static_cast<double>(n) + double(1 << 22)) || n > UINT32_MAX)
+    // Without a finite date there is no grid: each date is refused one by one.
+    if (!site.ok || !(first <= last) || !(spanNodes < static_cast<double>(n) + double(1 << 22)) ||
+        n > UINT32_MAX)
         return oneByOne(0.0);
     const double origin = std::floor(first - 0.5) + 0.5 - 8.0;
     const size_t fastCount = static_cast<size_t>(spanNodes);

@@ -181,6 +181,19 @@ TEST(BarycentricBatch, RefusalsStopsAndFewDates) {
     EXPECT_EQ(ToBarycentric(dates, 10.0, 20.0, earth, std::span<double>(out).first(3)).failure,
               BarycentricFailure::Coordinates);
 
+    // No finite date at all: the first is refused, whichever its kind.
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        const std::vector<double> none(40, bad);
+        std::vector<double> converted(none.size());
+        for (bool barycentric : {false, true}) {
+            const BarycentricBatch b = barycentric
+                                           ? ToBarycentric(none, 10.0, 20.0, earth, converted)
+                                           : ToHeliocentric(none, 10.0, 20.0, earth, converted);
+            EXPECT_EQ(b.failure, BarycentricFailure::Date) << bad;
+            EXPECT_EQ(b.index, 0u) << bad;
+        }
+    }
+
     dates = ClusteredDates();
     int calls = 0;
     options.progress = [&](double done) {
