@@ -1,6 +1,8 @@
 // The options of the qel-batch commands and the reading of their observation files.
 #include "cli/command_line.h"
 
+#include <cstdio>
+
 #include "analysis/messages/messages.h"
 #include "cli/progress.h"
 #include "series/textfile.h"
@@ -110,15 +112,22 @@ Options::Options(const Args& args, const std::vector<std::string_view>& valued,
 }
 
 std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::string_view> own) {
-    std::vector<std::string_view> names{"method", "from", "to", "points", "param"};
+    std::vector<std::string_view> names{"method", "from", "to", "points", "param", "oversampling"};
     names.insert(names.end(), own.begin(), own.end());
     return names;
 }
 
 bool ReadSearchOptions(Options& options, SearchValues& values) {
     if (!options.Read("method", values.method) || !options.Read("from", values.start) ||
-        !options.Read("to", values.end) || !options.Read("points", values.points))
+        !options.Read("to", values.end) || !options.Read("points", values.points) ||
+        !options.Read("oversampling", values.oversampling))
         return false;
+    if (options.Flag("auto") && options.Value("points") != nullptr)
+        return options.Fail("--auto and --points choose different grids: give one of them");
+    if (options.Value("points") != nullptr)
+        values.autoGrid = false;
+    if (options.Flag("auto") || options.Value("oversampling") != nullptr)
+        values.autoGrid = true;
     if (const std::string* parameter = options.Value("param"))
         values.parameter = *parameter;
     return true;
@@ -292,6 +301,14 @@ int ReadLightCurve(const Options& options, const std::string& path, ObsSeries& s
         return 1;
     }
     return 0;
+}
+
+void WarnCoarseGrid(std::span<const ObsPoint> observations, const SearchValues& request) {
+    if (SearchRefusal(observations, request) != SearchFailure::None)
+        return;
+    const GridResolution r = CheckGridResolution(observations, request);
+    if (r.coarse)
+        std::fprintf(stderr, "qel-batch: %s\n", CoarseGridMessage(r).c_str());
 }
 
 }  // namespace qel::batch

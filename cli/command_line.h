@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/period_search.h"
 #include "cli/batch.h"
 #include "cli/output.h"
 #include "series/obs_series.h"
@@ -95,6 +96,13 @@ class Options {
         return Read(name, value);
     }
 
+    // Sets the error when the words have none yet; returns false.
+    bool Fail(std::string error) {
+        if (error_.empty())
+            error_ = std::move(error);
+        return false;
+    }
+
   private:
     std::vector<std::string> files_;
     std::vector<std::pair<std::string, std::string>> values_;
@@ -105,7 +113,8 @@ class Options {
 // The options that set a period search's values, followed by a command's own valued options.
 std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::string_view> own);
 // Reads the search options given into values (the profile's search, as the dialog proposes
-// it); false with the options' error set.
+// it); false with the options' error set. --points asks for the counted grid, --auto (a flag
+// the command must accept) or --oversampling for the grid set from the data.
 bool ReadSearchOptions(Options& options, SearchValues& values);
 
 // The format --format asked for, once ReadFormat has accepted it.
@@ -138,5 +147,8 @@ inline constexpr const char* kImportOptionsUsage =
 // import option that was not given or takes none of those given (the message names it).
 int ReadLightCurve(const Options& options, const std::string& path, ObsSeries& series,
                    double& origin, Context& context);
+
+// Says on standard error when the request's grid is too coarse for the observations.
+void WarnCoarseGrid(std::span<const ObsPoint> observations, const SearchValues& request);
 
 }  // namespace qel::batch

@@ -61,7 +61,7 @@ int Plot(const Args& args, Context& context) {
     Options options(args,
                     WithImportOptions(WithSearchOptions(
                         {"scale", "kind", "period", "origin", "epoch", "eclipses", "phase"})),
-                    {"periodogram", "oc"});
+                    {"periodogram", "oc", "auto"});
     int scale = 1;
     int kind = kTimeMag;
     if (!options.Read("scale", scale) ||

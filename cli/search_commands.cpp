@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frequency_fit.h"
 #include "analysis/messages/messages.h"
 #include "analysis/period_search.h"
+#include "analysis/periodogram_peaks.h"
 #include "analysis/significance.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -18,38 +20,21 @@
 namespace qel::batch {
 namespace {
 
-// The K best trial periods: the deepest local minima of a statistic that is smallest at the
-// period (polygonal length, PDM), the highest local maxima of a periodogram; best first, equal
-// values in the order of the trials. A flat run counts once, at its first trial.
-std::vector<size_t> BestTrials(const std::vector<GraphPoint>& points, bool smallestIsBest,
-                               size_t count) {
-    const auto better = [smallestIsBest](float a, float b) {
-        return smallestIsBest ? a < b : a > b;
-    };
-    std::vector<size_t> extremes;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const float y = points[i].y;
-        // The first trial of a flat run stands for it: the run must end better than what
-        // follows it and start better than what precedes it.
-        if (i > 0 && !better(y, points[i - 1].y))
-            continue;
-        size_t j = i;
-        while (j + 1 < points.size() && points[j + 1].y == y)
-            ++j;
-        if (j + 1 < points.size() && !better(y, points[j + 1].y))
-            continue;
-        extremes.push_back(i);
-    }
-    std::stable_sort(extremes.begin(), extremes.end(),
-                     [&](size_t a, size_t b) { return better(points[a].y, points[b].y); });
-    if (extremes.size() > count)
-        extremes.resize(count);
-    return extremes;
+// The best period of a finished search and its uncertainty, on standard error.
+void TellBestPeriod(std::span<const ObsPoint> observations, const SearchValues& request,
+                    const std::vector<GraphPoint>& periodogram) {
+    const std::vector<PeriodogramPeak> best = BestPeaks(observations, request, periodogram, 1);
+    if (best.empty())
+        return;
+    std::fprintf(stderr, "%s\n",
+                 Format("Mejor periodo: %.9g ± %.2g d (%.9g c/d)", best[0].period,
+                        best[0].periodError, best[0].frequency)
+                     .c_str());
 }
 
 int Search(const Args& args, Context& context) {
     SearchValues request = context.settings.search;
-    Options options(args, WithImportOptions(WithSearchOptions({"best", "format"})), {});
+    Options options(args, WithImportOptions(WithSearchOptions({"best", "format"})), {"auto"});
     int best = 0;
     int format = 0;
     if (!ReadSearchOptions(options, request) || !options.Read("best", best) ||
@@ -65,6 +50,12 @@ int Search(const Args& args, Context& context) {
     double origin = 0.0;
     if (const int status = ReadLightCurve(options, path, series, origin, context); status != 0)
         return status;
+    WarnCoarseGrid(series.Points(), request);
+    if (request.autoGrid && SearchRefusal(series.Points(), request) == SearchFailure::None)
+        std::fprintf(stderr, "%s\n",
+                     Format("Rejilla automática: %d periodos de prueba",
+                            RequestGrid(series.Points(), request).count)
+                         .c_str());
     TerminalProgress progress;
     const SearchOutcome outcome = SearchPeriods(series.Points(), request, progress);
     progress.End();
@@ -76,21 +67,33 @@ int Search(const Args& args, Context& context) {
         return 1;
     }
     std::fprintf(stderr, "%s\n", outcome.title.c_str());
-    Table table(static_cast<TableFormat>(format), {"period", "statistic"},
-                best > 0 ? "best" : "periodogram");
-    table.Field("method", outcome.title);
     if (best > 0) {
-        // Polygonal length and PDM are smallest at the period, the periodograms largest.
-        const bool smallestIsBest = request.method <= 1;
-        for (const size_t i : BestTrials(outcome.points, smallestIsBest, static_cast<size_t>(best)))
-            if (!table.Row({Number(outcome.points[i].x), Number(outcome.points[i].y)}))
+        const bool amplitude = HasAmplitude(request.method);
+        std::vector<std::string> columns = {"period", "statistic", "frequency", "period_error"};
+        if (amplitude)
+            columns.push_back("amplitude");
+        Table table(static_cast<TableFormat>(format), columns, "best");
+        table.Field("method", outcome.title);
+        // Distinct peaks, each refined between its grid neighbours.
+        for (const PeriodogramPeak& peak :
+             BestPeaks(series.Points(), request, outcome.points, best)) {
+            std::vector<std::string> row = {Number(peak.period), Number(peak.statistic),
+                                            Number(peak.frequency), Number(peak.periodError)};
+            if (amplitude)
+                row.push_back(Number(peak.amplitude));
+            if (!table.Row(row))
                 break;
-    } else {
-        // Row by row: a long periodogram is never held twice in memory.
-        for (const GraphPoint& p : outcome.points)
-            if (!table.Row({Number(p.x), Number(p.y)}))
-                break;
+        }
+        table.End();
+        return 0;
     }
+    TellBestPeriod(series.Points(), request, outcome.points);
+    Table table(static_cast<TableFormat>(format), {"period", "statistic"}, "periodogram");
+    table.Field("method", outcome.title);
+    // Row by row: a long periodogram is never held twice in memory.
+    for (const GraphPoint& p : outcome.points)
+        if (!table.Row({Number(p.x), Number(p.y)}))
+            break;
     table.End();
     return 0;
 }
@@ -99,7 +102,7 @@ int Significance(const Args& args, Context& context) {
     SignificanceRequest request;
     request.search = context.settings.search;
     Options options(args, WithImportOptions(WithSearchOptions({"permutations", "seed", "format"})),
-                    {});
+                    {"auto"});
     TableFormat format = TableFormat::Text;
     if (!options.ReadFormat(format) || !ReadSearchOptions(options, request.search) ||
         !options.ReadRequired("permutations", request.permutations) ||
@@ -114,6 +117,7 @@ int Significance(const Args& args, Context& context) {
     if (const int status = ReadLightCurve(options, options.Files()[0], series, origin, context);
         status != 0)
         return status;
+    WarnCoarseGrid(series.Points(), request.search);
     // The bar and Ctrl+C from the start: the search of the data comes before the permutations
     // the bar then counts, and a long one is stopped as well.
     TerminalProgress progress;
@@ -127,6 +131,9 @@ int Significance(const Args& args, Context& context) {
         return 1;
     }
     std::fprintf(stderr, "%s\n", r.title.c_str());
+    // The best period's uncertainty, from the least-squares sinusoid at it.
+    const double frequency = 1.0 / r.bestPeriod;
+    const SinusoidAt fit = FitSinusoidAt(series.Points(), frequency);
     std::vector<std::string> columns = {"period", "statistic", "fap", "fap_error", "permutations"};
     std::vector<std::string> values = {Number(r.bestPeriod), Number(r.bestValue),
                                        Number(r.falseAlarm), Number(r.falseAlarmError),
@@ -138,6 +145,8 @@ int Significance(const Args& args, Context& context) {
         values.push_back(Number(r.baluev));
         values.push_back(Number(r.baluevLog10));
     }
+    columns.push_back("period_error");
+    values.push_back(Number(fit.frequencyError / (frequency * frequency)));
     if (format != TableFormat::Text) {
         Table table(format, columns, "");
         table.Field("method", r.title);
@@ -157,18 +166,23 @@ int Significance(const Args& args, Context& context) {
 
 std::vector<Command> SearchCommands() {
     return {{"search",
-             "  search FILE [--method N] [--from P] [--to P] [--points N] [--param TEXT]\n"
-             "        [--best K] [--format text|csv|json]\n"
+             "  search FILE [--method N] [--from P] [--to P] [--points N | --auto]\n"
+             "        [--oversampling S] [--param TEXT] [--best K] [--format text|csv|json]\n"
              "      prints the periodogram (trial period, statistic) of the observations; N is\n"
              "      0 polygonal length, 1 PDM, 2-5 the periodograms, 6 the generalised and 7\n"
              "      the classical Lomb-Scargle power in double precision; defaults from the\n"
-             "      profile; --best K prints only the K deepest minima (0, 1) or highest peaks\n"
-             "      (2-7), best first",
+             "      profile; --auto sets the grid from the data: frequencies 1/(S x time span)\n"
+             "      apart (S 5 unless given); a grid too coarse for the peaks is said on\n"
+             "      standard error, and so is the best period with its uncertainty; --best K\n"
+             "      prints the K best distinct peaks (deepest minima for 0, 1), a peak width\n"
+             "      apart, each refined, with frequency, period error and (4, 6) amplitude,\n"
+             "      best first",
              Search},
             {"significance",
              "  significance FILE [search options] --permutations N [--seed S]\n"
              "        [--format text|csv|json]\n"
-             "      the best trial period of the search, its statistic and its false-alarm\n"
+             "      the best trial period of the search, its uncertainty (least-squares\n"
+             "      sinusoid), its statistic and its false-alarm\n"
              "      probability by N permutations of the magnitudes over the same times, with\n"
              "      its uncertainty (and the Baluev 2008 estimate for Scargle, --method 4)",
              Significance}};

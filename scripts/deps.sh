@@ -13,7 +13,7 @@ packages=(
     parallel
     liberfa-dev
     libcfitsio-dev zlib1g-dev
-    libeigen3-dev
+    libeigen3-dev libgsl-dev
     libfftw3-dev
     poppler-utils librsvg2-bin
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest

@@ -179,7 +179,8 @@ class Periodogram:
     def best(self, count: int = 1) -> np.ndarray:
         """The `count` best trial periods (days), best first: the deepest local minima of
         polygonal length and PDM, the highest local maxima of the periodograms, a flat run
-        counted once at its first trial, as qel-batch search --best K lists them."""
+        counted once at its first trial: the trials qel-batch search --best K refines its
+        peaks from, before it keeps those a peak width apart."""
         return self.period[self.best_indices(count)]
 
     def best_indices(self, count: int = 1) -> np.ndarray:

@@ -102,8 +102,12 @@ def test_search_gives_the_periodogram_of_qel_batch(name, method, param, start, e
     np.testing.assert_array_equal(again.period, result.period)
     np.testing.assert_array_equal(again.statistic, result.statistic)
 
+    # qel-batch's best peaks are refined between the grid neighbours of local extremes.
     best = batch_csv(*args, "--best", 5)
-    assert_same_doubles(result.best(5), best["period"])
+    extremes = result.period[result.best_indices(len(result.period))]
+    step = (float(end) - float(start)) / int(points)
+    for period in doubles(best["period"]):
+        assert np.min(np.abs(extremes - period)) <= step * 1.0001
 
 
 def test_errors_of_a_file_are_read_and_weight_the_generalised_periodogram(tmp_path):

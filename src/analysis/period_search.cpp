@@ -207,6 +207,82 @@ TrialGrid MakeTrialGrid(float start, float end, int count) {
     return grid;
 }
 
+double TimeSpan(std::span<const ObsPoint> observations) {
+    double lo = 0.0, hi = 0.0;
+    bool any = false;
+    for (const ObsPoint& o : observations) {
+        if (!std::isfinite(o.time))
+            return 0.0;
+        if (!any) {
+            lo = hi = o.time;
+            any = true;
+        } else {
+            lo = std::min(lo, o.time);
+            hi = std::max(hi, o.time);
+        }
+    }
+    const double span = hi - lo;
+    return std::isfinite(span) ? span : 0.0;
+}
+
+TrialGrid MakeAutoGrid(float start, float end, double span, double oversampling) {
+    TrialGrid grid;
+    grid.inFrequency = true;
+    const double shortest = std::min<double>(start, end);
+    const double longest = std::max<double>(start, end);
+    if (!(span > 0.0) || !(oversampling > 0.0) || !std::isfinite(oversampling) ||
+        !(shortest > 0.0) || !std::isfinite(longest))
+        return grid;
+    const double high = 1.0 / shortest;
+    const double low = 1.0 / longest;
+    grid.start = high;
+    grid.step = 1.0 / (oversampling * span);
+    // A hair of slack, so that a span that divides the range exactly keeps its last frequency.
+    const double steps = std::floor((high - low) / grid.step * (1.0 + 1e-12));
+    if (!std::isfinite(steps) || steps + 1.0 > static_cast<double>(kMaxAutoTrials)) {
+        grid.count = -1;
+        return grid;
+    }
+    grid.count = static_cast<int>(steps) + 1;
+    return grid;
+}
+
+TrialGrid RequestGrid(std::span<const ObsPoint> observations, const SearchValues& request) {
+    if (request.autoGrid)
+        return MakeAutoGrid(request.start, request.end, TimeSpan(observations),
+                            request.oversampling);
+    return MakeTrialGrid(request.start, request.end, request.points);
+}
+
+GridResolution CheckGridResolution(std::span<const ObsPoint> observations,
+                                   const SearchValues& request) {
+    GridResolution r;
+    r.span = TimeSpan(observations);
+    if (!(r.span > 0.0))
+        return r;
+    const double halfPeak = 1.0 / (2.0 * r.span);
+    const TrialGrid autoGrid = MakeAutoGrid(request.start, request.end, r.span, 5.0);
+    r.autoPoints = autoGrid.count;
+    const TrialGrid grid = RequestGrid(observations, request);
+    if (grid.count < 2)
+        return r;
+    if (grid.inFrequency) {
+        r.widestStep = grid.step;
+        r.pointsNeeded = autoGrid.count;
+    } else {
+        // A grid linear in period steps widest in frequency at its shortest period.
+        const double a = grid.Period(0), b = grid.Period(1);
+        const double y = grid.Period(grid.count - 2), z = grid.Period(grid.count - 1);
+        r.widestStep = std::max(std::fabs(1.0 / a - 1.0 / b), std::fabs(1.0 / y - 1.0 / z));
+        const double shortest = std::min({a, b, y, z});
+        const double range = std::fabs(static_cast<double>(request.end) - request.start);
+        const double needed = std::ceil(range * 2.0 * r.span / (shortest * shortest));
+        r.pointsNeeded = needed < 9.0e18 ? static_cast<long long>(needed) : -1;
+    }
+    r.coarse = std::isfinite(r.widestStep) && r.widestStep > halfPeak;
+    return r;
+}
+
 namespace {
 
 // The refusals shared by both searches, once the extreme trial periods are known.
@@ -235,10 +311,27 @@ SearchFailure Refusal(std::span<const ObsPoint> observations, int algorithm,
 SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const SearchValues& request) {
     if (!ValidAlgorithm(request.method))
         return SearchFailure::UnknownAlgorithm;
-    if (request.points < 1)
+    if (!request.autoGrid && request.points < 1)
         return SearchFailure::NoTrialPeriods;
-    // The grid is linear, so its extreme trial periods are its first and its last.
-    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
+    if (request.autoGrid && !observations.empty()) {
+        if (!(request.oversampling > 0.0f) || !std::isfinite(request.oversampling))
+            return SearchFailure::OversamplingNotPositive;
+        if (!(std::min(request.start, request.end) > 0.0f) || !std::isfinite(request.start) ||
+            !std::isfinite(request.end))
+            return SearchFailure::PeriodNotPositive;
+        if (!(TimeSpan(observations) > 0.0)) {
+            for (const ObsPoint& o : observations)
+                if (!std::isfinite(o.time) || !std::isfinite(o.magnitude))
+                    return SearchFailure::NotFinite;
+            return SearchFailure::NoTimeSpan;
+        }
+        if (RequestGrid(observations, request).count < 0)
+            return SearchFailure::TooManyTrials;
+    }
+    // Both grids are monotonic, so their extreme trial periods are their first and their last.
+    const TrialGrid grid = RequestGrid(observations, request);
+    if (grid.count < 1)
+        return Refusal(observations, request.method, request.parameter, 0.0, false);
     const double first = grid.Period(0);
     const double last = grid.Period(grid.count - 1);
     return Refusal(observations, request.method, request.parameter, std::min(first, last),
@@ -305,7 +398,7 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
     outcome.failure = SearchRefusal(observations, request);
     if (outcome.failure != SearchFailure::None)
         return outcome;
-    const TrialGrid grid = MakeTrialGrid(request.start, request.end, request.points);
+    const TrialGrid grid = RequestGrid(observations, request);
     std::vector<double> periods;
     try {
         periods.resize(static_cast<size_t>(grid.count));

@@ -34,14 +34,31 @@ inline constexpr const char* kSearchCaption = "Busqueda de Periodo";
 std::string AlgorithmTitle(int algorithm, std::string_view parameter);
 
 // Trial period i is start + i * step in double precision, from the single-precision settings:
-// the grid starts at the first trial period and stops one step short of the end.
+// the grid starts at the first trial period and stops one step short of the end. A grid in
+// frequency (inFrequency) has trial period i = 1 / (start - i * step), start being the highest
+// frequency: uniform in frequency, the periods ascending.
 struct TrialGrid {
     double start = 0.0;
     double step = 0.0;
     int count = 0;
-    double Period(int i) const { return start + static_cast<double>(i) * step; }
+    bool inFrequency = false;
+    double Period(int i) const {
+        return inFrequency ? 1.0 / (start - static_cast<double>(i) * step)
+                           : start + static_cast<double>(i) * step;
+    }
 };
 TrialGrid MakeTrialGrid(float start, float end, int count);
+
+// The time the observations cover (latest less earliest time; 0 for fewer than two distinct
+// times, or times that are not finite). A periodogram's peak is 1 / span wide in frequency.
+double TimeSpan(std::span<const ObsPoint> observations);
+
+// The grid set from the data: frequencies between those of the two period limits, spaced
+// 1 / (oversampling * span), from the highest down so that the periods ascend; both limits
+// included when the spacing divides their distance. Count 0 when span or oversampling is not
+// above 0, or the limits are not above 0; count -1 when the count passes kMaxAutoTrials.
+inline constexpr long long kMaxAutoTrials = 200000000;
+TrialGrid MakeAutoGrid(float start, float end, double span, double oversampling);
 
 // How a search tells its progress and learns of a cancellation. Every call comes from the thread
 // that called SearchPeriods.
@@ -65,6 +82,23 @@ class NoSearchProgress : public SearchProgress {
     bool Step(int) override { return false; }
     void End() override {}
 };
+
+// The trial periods the request searches over these observations.
+TrialGrid RequestGrid(std::span<const ObsPoint> observations, const SearchValues& request);
+
+// Whether a grid resolves the peaks of a series: the widest step in frequency between
+// neighbouring trials against half a peak's width (1 / (2 * span)). pointsNeeded: the trial
+// periods a grid of the same kind and limits would need to resolve them; autoPoints: those of the
+// grid set from the data at the default oversampling.
+struct GridResolution {
+    bool coarse = false;
+    double span = 0.0;
+    double widestStep = 0.0;  // cycles per day
+    long long pointsNeeded = 0;
+    long long autoPoints = 0;
+};
+GridResolution CheckGridResolution(std::span<const ObsPoint> observations,
+                                   const SearchValues& request);
 
 // Why a search cannot start, or None when it can: an unknown algorithm, fewer than one trial
 // period, an empty series, a trial period of 0 or less, times or magnitudes that are not finite

@@ -23,6 +23,9 @@ enum class SearchFailure {
     PdmNoBin,           // the phase dispersion parameter gives no bin
     PdmTooManyBins,
     NoMemory,
+    OversamplingNotPositive,  // the grid set from the data needs an oversampling above 0
+    NoTimeSpan,               // nor can it be set from observations all at one time
+    TooManyTrials,            // it would hold more trials than a search can
 };
 
 // The phase every statistic folds with: origin at time 0, the quotient rounded to double before

@@ -13,6 +13,8 @@ SearchValues LoadSearchValues(const Profile& p, std::string_view section) {
     v.end = ReadProfileFloat(p, section, "PerFin", d.end);
     v.method = p.GetInt(section, "PerAlg", d.method);
     v.parameter = p.GetString(section, "PerPar", d.parameter);
+    v.autoGrid = ReadProfileBool(p, section, "PerAuto", d.autoGrid);
+    v.oversampling = ReadProfileFloat(p, section, "PerSobremuestreo", d.oversampling);
     return v;
 }
 
@@ -22,6 +24,8 @@ void SaveSearchValues(Profile& p, std::string_view section, const SearchValues& 
     WriteProfileFloat(p, section, "PerFin", v.end);
     p.WriteInt(section, "PerAlg", v.method);
     p.WriteString(section, "PerPar", v.parameter);
+    WriteProfileBool(p, section, "PerAuto", v.autoGrid);
+    WriteProfileFloat(p, section, "PerSobremuestreo", v.oversampling);
 }
 
 }  // namespace qel

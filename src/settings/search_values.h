@@ -19,6 +19,10 @@ struct SearchValues {
     // A value a new method needs goes after these, with the default that searches as before,
     // and into LoadSearchValues/SaveSearchValues: the lists {start, end, points, method,
     // parameter} written elsewhere then keep their meaning.
+    // The grid set from the data (frequencies 1/(oversampling x time span) apart) instead of
+    // the count of points ("PerAuto", "PerSobremuestreo").
+    bool autoGrid = false;
+    float oversampling = 5.0f;
 
     friend bool operator==(const SearchValues&, const SearchValues&) = default;
 };

@@ -69,4 +69,17 @@ void SaveSettings(Profile& p, const Settings& s) {
     p.WriteInt(g, "MinAlgoritmo", s.minAlgoritmo);
 }
 
+FrequencySettings LoadFrequencySettings(const Profile& p) {
+    const FrequencySettings d;
+    const char* g = kFrequencySection;
+    FrequencySettings s;
+    s.snrBox = ReadProfileFloat(p, g, "CajaSN", d.snrBox);
+    return s;
+}
+
+void SaveFrequencySettings(Profile& p, const FrequencySettings& s) {
+    const char* g = kFrequencySection;
+    WriteProfileFloat(p, g, "CajaSN", s.snrBox);
+}
+
 }  // namespace qel

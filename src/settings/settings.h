@@ -39,6 +39,15 @@ float ReadProfileFloat(const Profile& profile, std::string_view section, std::st
 void WriteProfileFloat(Profile& profile, std::string_view section, std::string_view key,
                        float value);
 
+// The frequency analysis' own choices, kept in section "Frecuencias": the width of the box of
+// the signal-to-noise in cycles per day.
+inline constexpr const char* kFrequencySection = "Frecuencias";
+struct FrequencySettings {
+    float snrBox = 2.0f;
+};
+FrequencySettings LoadFrequencySettings(const Profile& profile);
+void SaveFrequencySettings(Profile& profile, const FrequencySettings& settings);
+
 // Reads and writes the keys of section "General" in their fixed order.
 Settings LoadSettings(const Profile& profile);
 void SaveSettings(Profile& profile, const Settings& settings);

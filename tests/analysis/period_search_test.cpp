@@ -112,6 +112,76 @@ TEST(TrialGridTest, LinearGridStopsOneStepShortOfTheEnd) {
     EXPECT_TRUE(test::Near(defaults.Period(299), 9.967, 1e-8));
 }
 
+// The grid set from the data: uniform in frequency, 1/(oversampling x span) apart, from the
+// shortest period's frequency down to the longest's, the periods ascending; the manual grid is
+// called coarse exactly when its widest frequency step passes half a peak.
+TEST(TrialGridTest, TheAutomaticGridIsUniformInFrequency) {
+    std::vector<ObsPoint> series = {{100.0, 1.0f, 0}, {110.0, 2.0f, 0}, {140.0, 1.5f, 0}};
+    const double span = 40.0;
+    EXPECT_EQ(TimeSpan(series), span);
+    SearchValues request{0.5f, 2.0f, 10, 4, ""};
+    request.autoGrid = true;
+    const TrialGrid grid = RequestGrid(series, request);
+    ASSERT_TRUE(grid.inFrequency);
+    // From 2 c/d down to 0.5 c/d in steps of 1/200: 301 frequencies, both ends included.
+    ASSERT_EQ(grid.count, 301);
+    EXPECT_EQ(grid.step, 1.0 / 200.0);
+    EXPECT_EQ(grid.Period(0), 0.5);
+    EXPECT_TRUE(test::Near(grid.Period(300), 2.0, 1e-12));
+    for (int i = 1; i < grid.count; ++i)
+        ASSERT_GT(grid.Period(i), grid.Period(i - 1));
+    RecordingProgress progress;
+    const SearchOutcome r = SearchPeriods(series, request, progress);
+    ASSERT_EQ(r.failure, SearchFailure::None);
+    ASSERT_EQ(r.points.size(), 301u);
+    EXPECT_EQ(r.points[7].x, grid.Period(7));
+    EXPECT_FALSE(CheckGridResolution(series, request).coarse);
+
+    // The limits in either order give the same grid; a smaller oversampling a coarser one.
+    SearchValues swapped = request;
+    std::swap(swapped.start, swapped.end);
+    EXPECT_EQ(RequestGrid(series, swapped).count, 301);
+    request.oversampling = 1.0;
+    EXPECT_EQ(RequestGrid(series, request).count, 61);
+
+    const struct {
+        int points;
+        bool coarse;
+    } manual[] = {{10, true}, {400, true}, {480, false}};
+    for (const auto& c : manual) {
+        SearchValues m{0.5f, 2.0f, c.points, 4, ""};
+        const GridResolution g = CheckGridResolution(series, m);
+        EXPECT_EQ(g.coarse, c.coarse) << c.points;
+        // 1.5 d over 1/(2 x 40) c/d at 0.5 d needs 1.5 x 80 / 0.25 = 480 trials; the automatic
+        // grid at the default oversampling has 301.
+        EXPECT_EQ(g.pointsNeeded, 480);
+        EXPECT_EQ(g.autoPoints, 301);
+        if (c.coarse) {
+            m.points = static_cast<int>(g.pointsNeeded);
+            EXPECT_FALSE(CheckGridResolution(series, m).coarse) << c.points;
+        }
+    }
+
+    const struct {
+        std::vector<ObsPoint> points;
+        double oversampling;
+        float from;
+        SearchFailure failure;
+    } refused[] = {
+        {series, 0.0, 0.5f, SearchFailure::OversamplingNotPositive},
+        {series, -1.0, 0.5f, SearchFailure::OversamplingNotPositive},
+        {series, 5.0, 0.0f, SearchFailure::PeriodNotPositive},
+        {{{5.0, 1.0f, 0}, {5.0, 2.0f, 0}}, 5.0, 0.5f, SearchFailure::NoTimeSpan},
+        {series, 1e9, 1e-6f, SearchFailure::TooManyTrials},
+    };
+    for (const auto& c : refused) {
+        SearchValues bad{c.from, 2.0f, 10, 4, ""};
+        bad.autoGrid = true;
+        bad.oversampling = c.oversampling;
+        EXPECT_EQ(SearchRefusal(c.points, bad), c.failure) << c.oversampling << " " << c.from;
+    }
+}
+
 TEST(SearchPeriodsTest, ReportsEveryTrialInOrderAndStoresTheStatistic) {
     const auto series = SmallSeries();
     for (int algorithm = 0; algorithm < 8; ++algorithm) {

@@ -118,7 +118,8 @@ grep -q $'\r\033\[K' "$work/terminal" || fail "the minima bar was not cleared"
 # Without a terminal: the command's own lines and nothing else.
 "$batch" search "$data/cmdra_e7024_tess.djm" --method 1 --from 0.1 --to 2 --points 500 \
     >"$work/out" 2>"$work/err"
-[ "$(cat "$work/err")" = "PDM (5,2)" ] || fail "standard error without a terminal: $(cat "$work/err")"
+[ "$(head -n 1 "$work/err")" = "PDM (5,2)" ] && [ "$(wc -l <"$work/err")" -eq 2 ] &&
+    grep -q '^Mejor periodo: ' "$work/err" || fail "standard error without a terminal: $(cat "$work/err")"
 [ "$(wc -l <"$work/out")" -eq 500 ] || fail "the periodogram is not whole"
 "$batch" minima "$data/nsvs896797_V.djm" --threshold 10.6 >"$work/minima" 2>"$work/err"
 [ ! -s "$work/err" ] || fail "minima wrote on a pipe's standard error: $(cat "$work/err")"

@@ -56,7 +56,12 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
     const std::string file = test::DataFile("rrlyrae_s82_1729301_g.djm");
     const test::ProgramRun defaults = Search(dir, test::ShellQuoted(file));
     EXPECT_EQ(defaults.status, 0) << defaults.err;
-    EXPECT_EQ(defaults.err, "PDM (10)\n");
+    // Forty trials over 0.02 d are too coarse for nine years, and the program says so first;
+    // the best period and its uncertainty come after the title.
+    EXPECT_EQ(defaults.err.rfind("qel-batch: La rejilla es demasiado gruesa para esta serie: ", 0),
+              0u)
+        << defaults.err;
+    EXPECT_NE(defaults.err.find("\nPDM (10)\nMejor periodo: "), std::string::npos) << defaults.err;
     EXPECT_EQ(defaults.out, Expected(file, {0.5f, 0.52f, 40, 1, "10"}));
     EXPECT_EQ(defaults.out.substr(0, 13), "0.5 1.056466\n");
     // Every digit: the second trial period is not 0.500500.
@@ -65,7 +70,7 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
     const test::ProgramRun options =
         Search(dir, "--method 0 --from=2.5 --to 3 --points 7 --param x " + test::ShellQuoted(file));
     EXPECT_EQ(options.status, 0) << options.err;
-    EXPECT_EQ(options.err, "Poligonal Length\n");
+    EXPECT_NE(options.err.find("\nPoligonal Length\n"), std::string::npos) << options.err;
     EXPECT_EQ(options.out, Expected(file, {2.5f, 3.0f, 7, 0, "x"}));
 }
 
@@ -108,7 +113,7 @@ TEST(BatchSignificance, PrintsTheFalseAlarmProbabilityOfTheBestPeriod) {
         "significance " + file + " --method 4 --from 5 --to 5.8 --points 40 --permutations 20", dir,
         "QEL_PROFILE=" + test::ShellQuoted(dir.File("QEL.INI")));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Periodogram (Scargle)\n");
+    EXPECT_NE(r.err.find("\nPeriodogram (Scargle)\n"), std::string::npos) << r.err;
     double period = 0, statistic = 0, fap = 0, error = 0, baluev = 1;
     int permutations = 0;
     ASSERT_EQ(Scan(r.out.c_str(),

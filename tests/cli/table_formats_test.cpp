@@ -1,9 +1,10 @@
 // Tests of the machine-readable tables of qel-batch: CSV and JSON carry the same numbers as the
-// text, and search --best picks the best local extremes of the periodogram.
+// text, and search --best picks the best distinct peaks of the periodogram.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -154,12 +155,12 @@ TEST(BatchTables, InfoSignificanceAndLightCurvesInEveryFormat) {
     int values = 0;
     for (std::string name, value; named >> name >> value; ++values)
         EXPECT_EQ(result.value(QString::fromStdString(name)).toDouble(), std::stod(value)) << name;
-    EXPECT_EQ(values, 7);
+    EXPECT_EQ(values, 8);  // with the period's uncertainty
     EXPECT_NEAR(std::pow(10.0, result.value(QStringLiteral("baluev_log10")).toDouble()),
                 result.value(QStringLiteral("baluev")).toDouble(), 1e-12);
     const std::string csvSignificance = Batch(dir, significance + " --format csv").out;
     EXPECT_EQ(csvSignificance.substr(0, csvSignificance.find('\n')),
-              "period,statistic,fap,fap_error,permutations,baluev,baluev_log10");
+              "period,statistic,fap,fap_error,permutations,baluev,baluev_log10,period_error");
 
     // A light-curve command: the same points as its text, to the text's six decimals.
     const std::string fold = "fold " + curve + " --period 0.3";
@@ -199,11 +200,22 @@ TEST(BatchTables, BaluevBelowTheDoubleRangeIsZeroWithItsLogarithm) {
     EXPECT_NE(csv.find(",0,-342.37"), std::string::npos) << csv;
 }
 
-// The best trials are local extremes of the whole periodogram, best first: the deepest minima
-// of PDM, whose first is the star's period, and the highest peaks of a periodogram.
-TEST(BatchTables, BestPicksTheDeepestMinimaOrTheHighestPeaks) {
+// The best peaks are distinct local extremes of the whole periodogram, best first, a peak width
+// (1 / time span) apart, each refined between its grid neighbours so that it is at least as
+// good as the trial it was found at: the deepest minima of PDM, whose first is the star's
+// period, and the highest peaks of a periodogram.
+TEST(BatchTables, BestPicksDistinctRefinedPeaks) {
     test::TempDir dir;
-    for (const int method : {1, 3}) {
+    double first = 1e300, last = -1e300;
+    for (const std::vector<double>& row :
+         TextRows(test::ReadFile(test::DataFile("rrlyrae_s82_1729301_g.djm")))) {
+        if (row.size() >= 2) {
+            first = std::min(first, row[0]);
+            last = std::max(last, row[0]);
+        }
+    }
+    const double width = 1.0 / (last - first);
+    for (const int method : {1, 3, 4}) {
         const std::string words = "search " + kStar + " --method " + std::to_string(method) +
                                   " --param 10 --from 0.2 --to 1 --points 2000";
         const std::vector<std::vector<double>> all = TextRows(Batch(dir, words).out);
@@ -216,29 +228,82 @@ TEST(BatchTables, BestPicksTheDeepestMinimaOrTheHighestPeaks) {
         ASSERT_EQ(best.size(), 5);
         const bool smallest = method == 1;
         double previous = smallest ? -1e30 : 1e30;
+        std::vector<double> frequencies;
         for (const QJsonValue& row : best) {
-            const double period = row.toObject().value(QStringLiteral("period")).toDouble();
-            const double statistic = row.toObject().value(QStringLiteral("statistic")).toDouble();
+            const QJsonObject o = row.toObject();
+            const double period = o.value(QStringLiteral("period")).toDouble();
+            const double statistic = o.value(QStringLiteral("statistic")).toDouble();
+            const double frequency = o.value(QStringLiteral("frequency")).toDouble();
+            EXPECT_NEAR(frequency * period, 1.0, 1e-12);
+            EXPECT_GT(o.value(QStringLiteral("period_error")).toDouble(), 0.0);
+            EXPECT_EQ(o.contains(QStringLiteral("amplitude")), method == 4);
             EXPECT_TRUE(smallest ? statistic >= previous : statistic <= previous) << run.out;
             previous = statistic;
+            for (const double f : frequencies)
+                EXPECT_GE(std::fabs(f - frequency), width) << period << " is no distinct peak";
+            frequencies.push_back(frequency);
+            // The nearest trials on both sides are no better than the refined peak.
             size_t i = 0;
-            while (i < all.size() && all[i][0] != period)
+            while (i + 1 < all.size() && all[i + 1][0] <= period)
                 ++i;
-            ASSERT_LT(i, all.size()) << period << " is not a trial period";
-            EXPECT_EQ(all[i][1], statistic);
-            for (const size_t n : {i - 1, i + 1}) {
+            for (const size_t n : {i, i + 1}) {
                 if (n < all.size()) {
-                    EXPECT_TRUE(smallest ? all[n][1] >= statistic : all[n][1] <= statistic)
-                        << period << " is not a local extreme";
+                    EXPECT_TRUE(smallest ? all[n][1] >= statistic - 1e-6
+                                         : all[n][1] <= statistic + 1e-6)
+                        << period << " is worse than the trial at " << all[n][0];
                 }
             }
         }
-        if (smallest) {  // the star of 0.5134248 d (Sesar et al. 2010)
-            const double period = best[0].toObject().value(QStringLiteral("period")).toDouble();
-            EXPECT_NEAR(period, 0.513424783059, 0.002);  // five trial steps: a sparse curve
+        if (smallest) {  // the star of 0.5134248 d (Sesar et al. 2010) is among them
+            const double star = 1.0 / 0.513424783059;
+            EXPECT_TRUE(std::any_of(frequencies.begin(), frequencies.end(), [&](double f) {
+                return std::fabs(f - star) < 0.008;  // five trial steps: a coarse grid
+            })) << run.out;
         }
     }
     EXPECT_EQ(Batch(dir, "search " + kStar + " --best 0").status, 2);
+}
+
+// The grid set from the data finds the catalogue's periods within a peak width (P^2 / span),
+// where the profile's 300 trial periods find none of them.
+TEST(BatchTables, TheAutomaticGridFindsTheCataloguePeriods) {
+    test::TempDir dir;
+    const struct {
+        const char* file;
+        const char* range;
+        double period;
+    } stars[] = {
+        {"rrlyrae_s82_1729301_g.djm", "", 0.513424783059},
+        {"rrlyrae_s82_1729301_r.djm", "", 0.513424783059},
+        {"rrlyrae_s82_3292721_g.djm", "", 0.331314006297},
+        {"rrlyrae_s82_3292721_r.djm", "", 0.331314006297},
+        {"vxhya_V.djm", "", 1.0 / 4.476495},
+        {"etaaql_visual.djm", " --from 3 --to 10", 7.176641},
+    };
+    for (const auto& star : stars) {
+        SCOPED_TRACE(star.file);
+        const std::string file = test::ShellQuoted(test::DataFile(star.file));
+        double first = 1e300, last = -1e300;
+        for (const std::vector<double>& row : TextRows(test::ReadFile(test::DataFile(star.file)))) {
+            if (row.size() >= 2) {
+                first = std::min(first, row[0]);
+                last = std::max(last, row[0]);
+            }
+        }
+        const double width = star.period * star.period / (last - first);
+        const test::ProgramRun run =
+            Batch(dir, "search " + file + " --auto --method 4 --best 1" + star.range);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("Rejilla automática: "), std::string::npos) << run.err;
+        const std::vector<std::vector<double>> best = TextRows(run.out);
+        ASSERT_EQ(best.size(), 1u);
+        EXPECT_NEAR(best[0][0], star.period, width);
+        const test::ProgramRun coarse = Batch(dir, "search " + file + " --method 4 --best 1");
+        EXPECT_NE(coarse.err.find("La rejilla es demasiado gruesa para esta serie: "),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Batch(dir, "search " + kStar + " --auto --points 30").status, 2);
+    EXPECT_EQ(Batch(dir, "search " + kStar + " --oversampling 0").status, 1);
 }
 
 }  // namespace

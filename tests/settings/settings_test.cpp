@@ -27,7 +27,8 @@ TEST(Settings, FirstRunUsesDefaultsAndWritesEveryKeyInOrder) {
     EXPECT_EQ(ReadFile(path),
               "[General]\nDirectorioInicial=\nDistanciaBusqueda=3.000000\nEstMaxIter=100\n"
               "EstNumSigmas=3.000000\nEstMarcar=1\nSepNoches=0.400000\nPerPuntos=300\n"
-              "PerIni=0.100000\nPerFin=10.000000\nPerAlg=0\nPerPar=5,2\nPromPuntos=100\n"
+              "PerIni=0.100000\nPerFin=10.000000\nPerAlg=0\nPerPar=5,2\nPerAuto=0\n"
+              "PerSobremuestreo=5.000000\nPromPuntos=100\n"
               "PromVentana=0.050000\nPromPeriodica=1\nMinAlg=0\nMinMostrar=1\nMinPuntos=3\n"
               "MinAlgoritmo=0\n");
 }

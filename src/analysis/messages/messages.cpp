@@ -150,8 +150,31 @@ const char* SearchFailureMessage(SearchFailure failure) {
             return "El parámetro de PDM pide demasiados bins.";
         case SearchFailure::NoMemory:
             return kNoMemoryMessage;
+        case SearchFailure::OversamplingNotPositive:
+            return "El sobremuestreo de la rejilla automática debe ser un número mayor que 0.";
+        case SearchFailure::NoTimeSpan:
+            return "La rejilla automática necesita observaciones en más de un instante.";
+        case SearchFailure::TooManyTrials:
+            return "La rejilla automática tendría demasiados periodos de prueba: acorte el "
+                   "intervalo de periodos o baje el sobremuestreo.";
     }
     return "";
+}
+
+std::string CoarseGridMessage(const GridResolution& r) {
+    std::string text = Format(
+        "La rejilla es demasiado gruesa para esta serie: entre periodos de prueba vecinos la "
+        "frecuencia salta hasta %.6g c/d, más que media anchura de pico (1/(2 × %.6g d) = "
+        "%.6g c/d), y un pico puede caer entre dos periodos de prueba.",
+        r.widestStep, r.span, 1.0 / (2.0 * r.span));
+    if (r.pointsNeeded > 0)
+        text += Format(" Harían falta %lld puntos para resolver los picos", r.pointsNeeded);
+    if (r.autoPoints > 0)
+        text += Format("%s la rejilla automática usa %lld.", r.pointsNeeded > 0 ? ";" : "",
+                       r.autoPoints);
+    else if (r.pointsNeeded > 0)
+        text += ".";
+    return text;
 }
 
 const char* OcFailureMessage(OcFailure failure) {

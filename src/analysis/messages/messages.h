@@ -137,6 +137,9 @@ std::string EphemerisFitReport(const EphemerisFit& fit, bool quadratic);
 const char* PhasePeriodMessage(PhasePeriodFailure failure);
 // Why a period search cannot run; empty when it can.
 const char* SearchFailureMessage(SearchFailure failure);
+// The warning of a grid too coarse for the series (CheckGridResolution): how wide its step is
+// against a peak, and how many points would resolve the peaks.
+std::string CoarseGridMessage(const GridResolution& r);
 // Why a significance has no answer: the search's refusal, or that no trial period gave the
 // statistic a value; empty when it has one or was cancelled.
 const char* SignificanceFailureMessage(const SignificanceResult& result);
