@@ -437,7 +437,7 @@ void GraphCore::Paint(Canvas& c, PagePoint clientCentre) {
     {
         const Pen pen = c.CurrentPen();
         const Brush brush = c.CurrentBrush();
-        overlays.Draw(c, *this, ItemLayer::Curves);
+        overlays.Draw(c, ItemMapping(), ItemLayer::Curves);
         c.SelectBrush(brush);
         c.SelectPen(pen);
     }
@@ -779,12 +779,7 @@ void GraphCore::DrawPoints(Canvas& c) {
 }
 
 void GraphCore::DrawLevelLine(Canvas& c, float value) const {
-    const int T = layout.topMargin;
-    const int py = PageY(value);
-    if (T < py && py < T + style.TamY) {
-        c.MoveTo(layout.leftMargin, py);
-        c.LineTo(layout.leftMargin + style.TamX, py);
-    }
+    ItemMapping().LevelLine(c, value);
 }
 
 void GraphCore::DrawOverlays(Canvas& c) {
@@ -819,7 +814,7 @@ void GraphCore::DrawOverlays(Canvas& c) {
     if (markers.mark)
         markerLine(markers.mark->x, Pen::Dotted({0, 255, 0}));
     for (ItemLayer layer : {ItemLayer::Statistics, ItemLayer::Minima, ItemLayer::Thresholds})
-        overlays.Draw(c, *this, layer);
+        overlays.Draw(c, ItemMapping(), layer);
     c.SelectPen(oldPen);
 }
 

@@ -215,6 +215,8 @@ class GraphCore {
         return {layout.leftMargin, layout.topMargin, layout.leftMargin + style.TamX,
                 layout.topMargin + style.TamY};
     }
+    // What the overlay items draw with.
+    ItemPlot ItemMapping() const { return {XMap(), YMap(), PlotRect()}; }
     // Calls f(index, x) for every copy of every point inside the horizontal limits, copies in
     // order and points in list order.
     template <class F>

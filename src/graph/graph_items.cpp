@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "graph/graph_core.h"
-
 namespace qel {
 
 bool GraphItems::Remove(const GraphItem* item) {
@@ -16,37 +14,45 @@ bool GraphItems::Remove(const GraphItem* item) {
     return true;
 }
 
-void GraphItems::Draw(Canvas& canvas, const GraphCore& graph, ItemLayer layer) const {
-    for (const auto& item : items_)
-        if (item->Layer() == layer)
-            item->Draw(canvas, graph);
+void ItemPlot::LevelLine(Canvas& c, float value) const {
+    const int py = y.ToPage(value);
+    if (plot.top < py && py < plot.bottom) {
+        c.MoveTo(plot.left, py);
+        c.LineTo(plot.right, py);
+    }
 }
 
-void StatisticsLines::Draw(Canvas& c, const GraphCore& graph) const {
+void GraphItems::Draw(Canvas& canvas, const ItemPlot& plot, ItemLayer layer) const {
+    for (const auto& item : items_)
+        if (item->Layer() == layer)
+            item->Draw(canvas, plot);
+}
+
+void StatisticsLines::Draw(Canvas& c, const ItemPlot& plot) const {
     if (!shown)
         return;
     // The levels are single-precision values, as the statistics are.
     c.SelectPen(Pen::Dotted({255, 0, 0}));
-    graph.DrawLevelLine(c, mean);
+    plot.LevelLine(c, mean);
     c.SelectPen(Pen::Dotted({0, 255, 0}));
-    graph.DrawLevelLine(c, mean + sd);
-    graph.DrawLevelLine(c, mean - sd);
+    plot.LevelLine(c, mean + sd);
+    plot.LevelLine(c, mean - sd);
     c.SelectPen(Pen::Dotted({192, 192, 192}));
-    graph.DrawLevelLine(c, mean + sigmas * sd);
-    graph.DrawLevelLine(c, mean - sigmas * sd);
+    plot.LevelLine(c, mean + sigmas * sd);
+    plot.LevelLine(c, mean - sigmas * sd);
 }
 
-void MinimaMarks::Draw(Canvas& c, const GraphCore& graph) const {
-    const int T = graph.layout.topMargin;
+void MinimaMarks::Draw(Canvas& c, const ItemPlot& plot) const {
+    const int T = plot.plot.top;
     const Pen stem = Pen::Dotted({0, 0, 255});
     const Pen head = Pen::Solid(1, {0, 0, 255});
     for (const MinimumRecord& m : records) {
         // Only the time is tested against the limits: a minimum off the vertical range still
         // shows where it fell.
-        if (!(graph.X.min <= m.time && m.time <= graph.X.max))
+        if (!(plot.x.min <= m.time && m.time <= plot.x.max))
             continue;
-        const int px = graph.PageX(m.time);
-        const int py = graph.PageY(m.magnitude);
+        const int px = plot.x.ToPage(m.time);
+        const int py = plot.y.ToPage(m.magnitude);
         c.SelectPen(stem);
         c.MoveTo(px, T);
         c.LineTo(px, py);
@@ -58,17 +64,16 @@ void MinimaMarks::Draw(Canvas& c, const GraphCore& graph) const {
     }
 }
 
-void ThresholdLines::Draw(Canvas& c, const GraphCore& graph) const {
-    const int L = graph.layout.leftMargin;
+void ThresholdLines::Draw(Canvas& c, const ItemPlot& plot) const {
     const Pen pen = Pen::Dotted({192, 192, 192});
     for (const MinimumRecord& t : records) {
         const double v = t.magnitude;
-        if (!(graph.Y.min <= v && v <= graph.Y.max))
+        if (!(plot.y.min <= v && v <= plot.y.max))
             continue;
-        const int py = graph.PageY(v);
+        const int py = plot.y.ToPage(v);
         c.SelectPen(pen);
-        c.MoveTo(L, py);
-        c.LineTo(L + graph.style.TamX, py);
+        c.MoveTo(plot.plot.left, py);
+        c.LineTo(plot.plot.right, py);
     }
 }
 

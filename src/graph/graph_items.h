@@ -7,11 +7,20 @@
 #include <vector>
 
 #include "analysis/minimum_record.h"
+#include "graph/axis_map.h"
 #include "platform/canvas.h"
 
 namespace qel {
 
-class GraphCore;
+// What an item draws with: the mapping of each axis and the plot's rectangle on the page.
+struct ItemPlot {
+    AxisMap x;
+    AxisMap y;
+    PageRect plot;
+
+    // A horizontal line across the plot at a level strictly inside it, with the current pen.
+    void LevelLine(Canvas& canvas, float value) const;
+};
 
 // Where an item is drawn in the paint, in this order. The curves come right after the graph's
 // own points, inside the same clip; the three markers stand between the curves and the
@@ -23,7 +32,7 @@ class GraphItem {
     virtual ~GraphItem() = default;
     virtual ItemLayer Layer() const = 0;
     // Draws with the graph's mapping; the paint puts back the pen and brush afterwards.
-    virtual void Draw(Canvas& canvas, const GraphCore& graph) const = 0;
+    virtual void Draw(Canvas& canvas, const ItemPlot& plot) const = 0;
 };
 
 // The items of one graph, owned; within a layer they are drawn in the order they were added.
@@ -54,7 +63,7 @@ class GraphItems {
     bool Empty() const { return items_.empty(); }
     int Size() const { return static_cast<int>(items_.size()); }
 
-    void Draw(Canvas& canvas, const GraphCore& graph, ItemLayer layer) const;
+    void Draw(Canvas& canvas, const ItemPlot& plot, ItemLayer layer) const;
 
   private:
     std::vector<std::unique_ptr<GraphItem>> items_;
@@ -69,7 +78,7 @@ struct StatisticsLines : GraphItem {
     int excluded = 0;  // points the clipping left out
 
     ItemLayer Layer() const override { return ItemLayer::Statistics; }
-    void Draw(Canvas& canvas, const GraphCore& graph) const override;
+    void Draw(Canvas& canvas, const ItemPlot& plot) const override;
 };
 
 // Times of minimum: a stem from the top of the plot down to the minimum, ending in an arrowhead.
@@ -77,7 +86,7 @@ struct MinimaMarks : GraphItem {
     std::vector<MinimumRecord> records;
 
     ItemLayer Layer() const override { return ItemLayer::Minima; }
-    void Draw(Canvas& canvas, const GraphCore& graph) const override;
+    void Draw(Canvas& canvas, const ItemPlot& plot) const override;
 };
 
 // Threshold levels across the plot; a record's magnitude holds its level.
@@ -85,7 +94,7 @@ struct ThresholdLines : GraphItem {
     std::vector<MinimumRecord> records;
 
     ItemLayer Layer() const override { return ItemLayer::Thresholds; }
-    void Draw(Canvas& canvas, const GraphCore& graph) const override;
+    void Draw(Canvas& canvas, const ItemPlot& plot) const override;
 };
 
 }  // namespace qel

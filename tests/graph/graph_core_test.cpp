@@ -644,11 +644,11 @@ TEST(Overlays, MarkersStatisticsMinimaAndThresholdsInOrder) {
 struct CrossItem : GraphItem {
     explicit CrossItem(std::vector<std::string>& log) : log(log) {}
     ItemLayer Layer() const override { return ItemLayer::Curves; }
-    void Draw(Canvas& c, const GraphCore& g) const override {
+    void Draw(Canvas& c, const ItemPlot& plot) const override {
         log.push_back("curve");
         c.SelectPen(Pen::Solid(3, {0, 0, 255}));
-        c.MoveTo(g.PageX(5.0), g.layout.topMargin);
-        c.LineTo(g.PageX(5.0), g.layout.topMargin + g.style.TamY);
+        c.MoveTo(plot.x.ToPage(5.0), plot.plot.top);
+        c.LineTo(plot.x.ToPage(5.0), plot.plot.bottom);
     }
     std::vector<std::string>& log;
 };
