@@ -67,7 +67,8 @@ SaveOpening OpenForSave(AtomicFile& file, const std::string& path, UiServices& u
 // characters; a name of that form whose process has ended is a left-over and is removed.
 void RemoveStaleTemporaries(const std::string& target);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file or named pipe (one without a writer reads as empty at once); false when
+// it cannot be opened or read, or is a folder or a device.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace qel

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "platform/ascii_name.h"
+#include "platform/atomic_file.h"
 #include "series/flux_magnitude.h"
 #include "series/obs_series.h"
 #include "series/time_system.h"
@@ -739,14 +738,12 @@ FitsLightCurve ImportFits(std::string_view bytes, const std::string& column) {
 }
 
 FitsLightCurve ImportFitsFile(const std::string& path, const std::string& column) {
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    errno = 0;
+    if (!ReadWholeFile(path, bytes)) {
         FitsLightCurve r;
         r.failure = FitsFailure::Unreadable;
-        r.detail = std::strerror(errno);
+        r.detail = errno != 0 ? std::strerror(errno) : "not a file";
         return r;
     }
     return ImportFits(bytes, column);

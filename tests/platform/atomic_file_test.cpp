@@ -127,6 +127,27 @@ TEST(AtomicFile, OnlyARegularFileOrANewNameIsReplaced) {
     EXPECT_EQ(ReadFile(dir.File("new.djm")), "x");
 }
 
+// A whole-file read (the profile, a minima file, a table) of a named pipe without a writer
+// returns at once with nothing, as the observation reader does; a device or a folder is
+// refused.
+TEST(ReadWholeFile, ReadsFilesAndPipesAndRefusesDevices) {
+    test::TempDir dir;
+    const std::string file = dir.File("minima.txt");
+    test::WriteFile(file, "2459000.5 0.001\r\n");
+    std::string bytes = "old";
+    ASSERT_TRUE(ReadWholeFile(file, bytes));
+    EXPECT_EQ(bytes, "2459000.5 0.001\r\n");
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(ReadWholeFile(fifo, bytes));
+    EXPECT_EQ(bytes, "");
+    for (const std::string& refused :
+         {std::string("/dev/zero"), dir.Path().string(), dir.File("none")}) {
+        EXPECT_FALSE(ReadWholeFile(refused, bytes)) << refused;
+        EXPECT_EQ(bytes, "") << refused;
+    }
+}
+
 TEST(AtomicFile, AReadOnlyFileIsReplacedOnlyWhenAsked) {
     TempDir dir;
     const std::string path = dir.File("a.djm");
