@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "analysis/series_combine.h"
 #include "analysis/series_operations.h"
 #include "analysis/sigma_clip.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"

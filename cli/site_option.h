@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 
 namespace qel::batch {
 

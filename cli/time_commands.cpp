@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/messages/messages.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"

@@ -33,7 +33,7 @@
 #include "analysis/period_search.h"
 #include "analysis/phase.h"
 #include "analysis/significance.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "platform/ui_services.h"
 #include "series/obs_series.h"
 #include "series/parallel_sort.h"

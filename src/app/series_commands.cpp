@@ -7,7 +7,7 @@
 
 #include "analysis/messages/messages.h"
 #include "analysis/series_combine.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "analysis/ui/barycentric_dialog.h"
 #include "analysis/ui/operation_dialogs.h"
 #include "analysis/ui/progress_runner.h"

@@ -124,14 +124,6 @@ bool ReadAavsoHeader(const std::vector<std::string_view>& lines, AavsoHeader& h)
     return h.jd >= 0 && h.magnitude >= 0 && h.band >= 0;
 }
 
-void Plural(std::string& out, int n, const char* one, const char* many) {
-    if (n == 0)
-        return;
-    if (out.back() != '(')
-        out += ", ";
-    out += std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 bool LooksLikeAavso(std::string_view text) {
@@ -350,23 +342,6 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
                         ? ImportFailure::NoSuchColumn
                         : ImportFailure::NoData;
     return r;
-}
-
-std::string ImportSummary(const ImportCounts& c) {
-    const int out = c.read - c.used;
-    std::string s = "read " + std::to_string(c.read) + ", used " + std::to_string(c.used) +
-                    ", left out " + std::to_string(out);
-    if (out > 0) {
-        s += " (";
-        Plural(s, c.badQuality, "flagged by its quality", "flagged by their quality");
-        Plural(s, c.fainterThan, "fainter-than estimate", "fainter-than estimates");
-        Plural(s, c.otherBand, "of another band", "of other bands");
-        Plural(s, c.notNumeric, "not a number", "not numbers");
-        Plural(s, c.noMeasurement, "no measurement", "no measurements");
-        Plural(s, c.notPositive, "flux not positive", "fluxes not positive");
-        s += ")";
-    }
-    return s;
 }
 
 }  // namespace qel

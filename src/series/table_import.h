@@ -78,7 +78,4 @@ bool IsNoMeasurement(double magnitude);
 // The delimiter ImportTable would choose for a line.
 char GuessDelimiter(std::string_view line);
 
-// "read 12, used 10, left out 2 (1 fainter-than estimate, 1 not a number)".
-std::string ImportSummary(const ImportCounts& counts);
-
 }  // namespace qel

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Prints the reference corrections of the barycentric tests in time_system_test.cpp. Run once
+# Prints the reference corrections of the barycentric tests in barycentric_test.cpp. Run once
 # with Debian 12's python3-astropy 5.2.1 (its own ERFA, its builtin ephemeris, no download):
 #   /usr/bin/python3 tests/analysis/barycentric_reference.py
 # UT1 is taken as UTC here, as the program takes it; each correction is the converted date

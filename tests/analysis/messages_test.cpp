@@ -142,5 +142,71 @@ TEST(Messages, MinimaFileIsSavedUnderTheWaitCursorAndAFailureNamesTheFile) {
     EXPECT_EQ(ui.messages[1].text, kOpenFailedMessage);
 }
 
+TEST(Messages, WhatOpeningALightCurveTellsInBothFrontEnds) {
+    // The rows of an import: every reason, in one order, singular and plural.
+    ImportCounts fits;
+    fits.read = 6;
+    fits.used = 2;
+    fits.badQuality = 1;
+    fits.notNumeric = 2;
+    fits.notPositive = 1;
+    EXPECT_EQ(ImportSummaryMessage("tess.fits", fits),
+              "tess.fits: 6 filas leídas, 2 usadas, 4 descartadas (1 marcada por su calidad, 2 sin "
+              "número válido, 1 flujo no positivo).");
+    ImportCounts survey;
+    survey.read = 5;
+    survey.used = 1;
+    survey.fainterThan = 1;
+    survey.otherBand = 1;
+    survey.noMeasurement = 2;
+    EXPECT_EQ(ImportSummaryMessage("asas.txt", survey),
+              "asas.txt: 5 filas leídas, 1 usada, 4 descartadas (1 estimación \"<\" (más débil "
+              "que), 1 de otra banda, 2 sin medida (marca del catálogo)).");
+    OpenedCurve curve;
+    curve.kind = FileKind::Table;
+    curve.counts = survey;
+    EXPECT_EQ(OpenReportMessage(curve, "asas.txt"), ImportSummaryMessage("asas.txt", survey));
+    EXPECT_TRUE(curve.RowsLeftOut());
+
+    // The own format's unread lines; a line shown cut to 60 characters (not bytes), its
+    // control characters as "?".
+    ReadReport report;
+    report.dataLines = 4;
+    report.unreadLines = 2;
+    report.firstUnreadLine = 3;
+    report.firstUnreadText =
+        "2450001,5\t13\x01" + std::string(30, 'x') + "ñ" + std::string(40, 'y');
+    curve.kind = FileKind::Observations;
+    curve.report = report;
+    EXPECT_EQ(OpenReportMessage(curve, "v.djm"),
+              "2 de 4 líneas de datos de v.djm no se leen como dos números (tiempo y magnitud); lo "
+              "que no se lee vale 0.\n\nPrimera, línea 3:\n2450001,5?13?" +
+                  std::string(30, 'x') + "ñ" + std::string(16, 'y') + "...");
+    report.unreadLines = 0;
+    EXPECT_EQ(UnreadLinesMessage("v.djm", report), "");
+    EXPECT_EQ(ShownLine("a\xff"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");  // a byte that starts no character
+
+    // Failures: cancelled says nothing; the bands are listed with their usable rows.
+    OpenedCurve failed;
+    failed.failure = OpenFailure::Cancelled;
+    EXPECT_EQ(OpenFailureMessage(failed, "x.csv"), "");
+    failed.failure = OpenFailure::SeveralBands;
+    failed.bands = {{"V", 7209}, {"Vis.", 12}};
+    EXPECT_EQ(OpenFailureMessage(failed, "x.csv"),
+              "x.csv tiene varias bandas; hay que elegir una: V 7209, Vis. 12.");
+    failed.failure = OpenFailure::Unreadable;
+    failed.kind = FileKind::Observations;
+    EXPECT_EQ(OpenFailureMessage(failed, "x.djm"), kOpenFailedMessage);
+    failed.kind = FileKind::Fits;
+    EXPECT_EQ(OpenFailureMessage(failed, "x.fits"), "No se pudo leer x.fits.");
+    failed.failure = OpenFailure::Fits;
+    failed.fitsFailure = FitsFailure::NoTime;
+    EXPECT_EQ(OpenFailureMessage(failed, "x.fits"),
+              "El fichero FITS x.fits no tiene ninguna tabla con una columna TIME.");
+}
+
 }  // namespace
 }  // namespace qel

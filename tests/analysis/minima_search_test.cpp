@@ -293,7 +293,7 @@ TEST(ComputeAllMinima, FindsTheNsvs896797MinimaNightByNight) {
     }
 }
 
-TEST(ComputeOc, CycleNumbersKindsAndOcOfTheWorkedExamples) {
+TEST(ComputeOc, NearestCycleDecidesPrimaryOrSecondaryAndTheOcOfEach) {
     const std::vector<MinimumRecord> minima = {
         {104.1, 0, 0, 0}, {105.0, 0, 0, 0}, {105.7, 0, 0, 0}, {100.5, 0, 0, 0}};
     const OcResult both = ComputeOc(minima, 100.0, 2.0f, EclipseChoice::Both);

@@ -150,7 +150,7 @@ TEST_F(DifferenceTest, PointsThatCannotBeComputedAreLeftOut) {
     ExpectComputed(d);
 }
 
-// The moving average exactly as written: every pair of input point and grid point.
+// The moving average by brute force: every pair of input point and grid point, summed in order.
 std::vector<GraphPoint> ReferenceMovingAverage(const std::vector<GraphPoint>& input,
                                                const std::vector<double>& grid, double w) {
     std::vector<float> y(grid.size(), 0.0f);

@@ -132,6 +132,18 @@ TEST_F(ShellTest, AFitsFileThatGivesNoLightCurveOpensNothing) {
     EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ProfileText().find("ColumnaFlujo"), std::string::npos);
+    // Cancelled from the recent-file list, the file stays in the list, as for every import.
+    ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    Frame().ActiveChild()->close();
+    QApplication::processEvents();
+    ui.messages.clear();
+    ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
+    EXPECT_TRUE(Frame().RouteCommand(cmd::kFileMruFirst));
+    EXPECT_TRUE(ui.dialogSteps.empty());
+    EXPECT_EQ(app->RecentFiles().Files(), std::vector<std::string>{path});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Frame().ChildCount(), 0);
 
     const std::string bytes = test::ReadFile(path);
     test::FitsSpec image;
@@ -158,6 +170,23 @@ TEST_F(ShellTest, AFitsFileThatGivesNoLightCurveOpensNothing) {
         EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
         EXPECT_EQ(Frame().ChildCount(), 0);
     }
+}
+
+// A Kepler light curve keeps its flags in SAP_QUALITY: those cadences are left out as TESS's
+// QUALITY ones are.
+TEST_F(ShellTest, AKeplerLightCurveLeavesOutItsSapQualityFlags) {
+    Start();
+    test::FitsSpec spec = VariableStar();
+    spec.columns[4].name = "SAP_QUALITY";
+    const std::string path = dir.File("kplr.fits");
+    ASSERT_TRUE(test::WriteFits(path, spec));
+    ui.dialogSteps.push_back([](QDialog& d) { d.accept(); });  // PDCSAP_FLUX, as offered
+    auto* doc = static_cast<CQelDoc*>(app->OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Series().Count(), 788);  // 800 less 2 flagged and 10 without a flux
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages.back().text.find("2 marcadas por su calidad"), std::string::npos)
+        << ui.messages.back().text;
 }
 
 }  // namespace

@@ -276,6 +276,63 @@ TEST_F(ShellTest, CancelOrAFileWithoutObservationsOpensNothing) {
     EXPECT_TRUE(app->Documents().empty());
 }
 
+// A survey export as ZTF's: both bands in one file and a flag column. The band column is chosen
+// in "Importar Tabla", the band in "Elegir Banda" with the rows each would give, and the flagged
+// rows and the one without a magnitude are left out and told.
+TEST_F(ShellTest, ATableWithABandAndAFlagColumnOpensTheChosenBand) {
+    Start();
+    const std::string path = Data("ztf.csv",
+                                  "oid,hjd,mag,catflags,filtercode\n"
+                                  "1,2458000.1,,0,zg\n"
+                                  "1,2458001.1,15.3,32768,zg\n"
+                                  "1,2458002.1,15.2,0,zg\n"
+                                  "1,2458003.1,15.0,0,zr\n"
+                                  "1,2458004.1,15.1,0,zr\n");
+    QString check;
+    QStringList bands;
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        ExpectAccessible(d);
+        EXPECT_EQ(Child<QSpinBox>(d, "bandColumn")->value(), 0);  // none by default
+        EXPECT_EQ(Child<QSpinBox>(d, "flagColumn")->value(), 0);
+        Child<QSpinBox>(d, "timeColumn")->setValue(2);
+        Child<QSpinBox>(d, "valueColumn")->setValue(3);
+        Child<QSpinBox>(d, "bandColumn")->setValue(5);
+        Child<QSpinBox>(d, "flagColumn")->setValue(4);
+        check = Child<QLabel>(d, "check")->text();
+        d.accept();
+    });
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            bands << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("zg")))
+                list->setCurrentRow(i);
+        d.accept();
+    });
+    auto* doc = static_cast<CQelDoc*>(app->OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ui.dialogsShown, (std::vector<QString>{QStringLiteral("Importar Tabla"),
+                                                     QStringLiteral("Elegir Banda")}));
+    EXPECT_EQ(check, QStringLiteral("Con esta elección, las primeras líneas dan 3 de 5 filas (1 "
+                                    "línea de cabecera). Tienen 2 bandas: se elige una después."));
+    ASSERT_EQ(bands.size(), 2);
+    EXPECT_TRUE(bands[0].startsWith(QStringLiteral("zg")) && bands[0].contains(QLatin1Char('1')))
+        << bands[0].toStdString();
+    ASSERT_EQ(doc->Series().Count(), 1);
+    EXPECT_EQ(PointsOf(*doc)[0].time, 2458002.1);
+    EXPECT_EQ(PointsOf(*doc)[0].magnitude, 15.2f);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "ztf.csv: 5 filas leídas, 1 usada, 4 descartadas (1 marcada por su calidad, 2 de "
+              "otras bandas, 1 sin número válido).");
+    Stop();
+    const std::string text = ProfileText();
+    for (const char* key : {"csv.ColumnaBanda=5\n", "csv.ColumnaIndicador=4\n", "csv.Banda=zg\n"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << text;
+}
+
 TEST_F(ShellTest, NothingIsRememberedWhenNothingWasImported) {
     Start();
     ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });

@@ -17,7 +17,7 @@
 #include <QRadioButton>
 
 #include "analysis/messages/messages.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "analysis/ui/series_dialogs.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/minima_file.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "platform/cformat.h"
 #include "support/long_minima_list.h"
 #include "support/test_support.h"

@@ -39,9 +39,6 @@ TEST(FitsImport, TessRowsKeptAndLeftOutForEachFluxColumn) {
     EXPECT_EQ(c.badQuality, 1);
     EXPECT_EQ(c.notNumeric, 2);  // the row without a time and the one without a flux
     EXPECT_EQ(c.notPositive, 1);
-    EXPECT_EQ(ImportSummary(c),
-              "read 6, used 2, left out 4 (1 flagged by its quality, 2 not numbers, 1 flux not "
-              "positive)");
     EXPECT_EQ(pdc.header, (std::vector<std::string>{"# OBJECT: TIC 261136679", "# TICID: 261136679",
                                                     "# TIME: BJD_TDB"}));
     // Every flux column with the rows it would give; errors are no fluxes.

@@ -40,9 +40,6 @@ TEST(AavsoImport, KeepsTheChosenBandAndCountsWhatItLeavesOut) {
     EXPECT_EQ(v.counts.fainterThan, 1);
     EXPECT_EQ(v.counts.notNumeric, 1);
     EXPECT_EQ(v.counts.otherBand, 2);
-    EXPECT_EQ(ImportSummary(v.counts),
-              "read 6, used 2, left out 4 (1 fainter-than estimate, 2 of other bands, 1 not a "
-              "number)");
 
     EXPECT_EQ(ImportAavso(kAavso, "B").failure, ImportFailure::NoSuchBand);
     EXPECT_EQ(ImportAavso("JD\tMagnitude\tBand\n2459000.5\t<9\tV\n", "").failure,
@@ -107,7 +104,6 @@ TEST(TableImport, FluxesAndFailures) {
     const ImportResult f = ImportTable("1 100\n2 0\n3 -5\n4 1e2\n", flux);
     EXPECT_EQ(f.rows.size(), 2u);
     EXPECT_EQ(f.counts.notPositive, 2);
-    EXPECT_EQ(ImportSummary(f.counts), "read 4, used 2, left out 2 (2 fluxes not positive)");
 
     TableOptions far{0, -1, 1, 9, false, 0, 0, ""};
     EXPECT_EQ(ImportTable("1 2\n3 4\n", far).failure, ImportFailure::NoSuchColumn);

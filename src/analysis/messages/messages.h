@@ -16,7 +16,7 @@
 #include "analysis/phase.h"
 #include "analysis/series_operations.h"
 #include "analysis/significance.h"
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "platform/ui_services.h"
 #include "series/fits_import.h"
 #include "series/open_curve.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 #include "platform/profile.h"
 #include "platform/qt/data_exchange.h"
 

@@ -1,5 +1,5 @@
 // Time systems of light curves and the heliocentric and barycentric corrections.
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 
 #include <algorithm>
 #include <cmath>

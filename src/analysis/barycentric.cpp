@@ -1,5 +1,5 @@
 // Time systems and the light-travel-time corrections, on ERFA's ephemeris and time scales.
-#include "analysis/time_system.h"
+#include "analysis/barycentric.h"
 
 #include <erfa.h>
 #include <erfam.h>
