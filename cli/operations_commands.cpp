@@ -6,12 +6,12 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/barycentric.h"
 #include "analysis/messages/messages.h"
 #include "analysis/phase.h"
 #include "analysis/series_combine.h"
 #include "analysis/series_operations.h"
 #include "analysis/sigma_clip.h"
-#include "analysis/barycentric.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"

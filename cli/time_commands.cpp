@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/messages/messages.h"
 #include "analysis/barycentric.h"
+#include "analysis/messages/messages.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/barycentric.h"
 #include "analysis/messages/messages.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum.h"
@@ -33,7 +34,6 @@
 #include "analysis/period_search.h"
 #include "analysis/phase.h"
 #include "analysis/significance.h"
-#include "analysis/barycentric.h"
 #include "platform/ui_services.h"
 #include "series/obs_series.h"
 #include "series/parallel_sort.h"

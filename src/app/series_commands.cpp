@@ -5,9 +5,9 @@
 
 #include <QDialog>
 
+#include "analysis/barycentric.h"
 #include "analysis/messages/messages.h"
 #include "analysis/series_combine.h"
-#include "analysis/barycentric.h"
 #include "analysis/ui/barycentric_dialog.h"
 #include "analysis/ui/operation_dialogs.h"
 #include "analysis/ui/progress_runner.h"

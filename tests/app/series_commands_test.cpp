@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "analysis/messages/messages.h"
 #include "analysis/barycentric.h"
+#include "analysis/messages/messages.h"
 #include "analysis/ui/series_dialogs.h"
 #include "platform/cformat.h"
 #include "resources/command_ids.h"

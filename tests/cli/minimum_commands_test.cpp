@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "analysis/minima_file.h"
 #include "analysis/barycentric.h"
+#include "analysis/minima_file.h"
 #include "platform/cformat.h"
 #include "support/long_minima_list.h"
 #include "support/test_support.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/barycentric.h"
 #include "analysis/ephemeris_fit.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum_record.h"
@@ -16,7 +17,6 @@
 #include "analysis/phase.h"
 #include "analysis/series_operations.h"
 #include "analysis/significance.h"
-#include "analysis/barycentric.h"
 #include "platform/ui_services.h"
 #include "series/fits_import.h"
 #include "series/open_curve.h"
