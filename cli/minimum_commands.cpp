@@ -172,12 +172,7 @@ int RunMinimum(const Args& args, Context& context) {
             return method.routine(times, magnitudes, origin);
         DeegOptions deegOptions;
         deegOptions.noise = noise;
-        const DeegTiming timing = KweeVanWoerdenDeeg(times, magnitudes, origin, deegOptions);
-        if (timing.result.failure != MinimumFailure::IrregularSampling)
-            return timing.result;
-        MinimumResult classical = timing.classical;
-        classical.failure = MinimumFailure::IrregularSampling;
-        return classical;
+        return DeegOrClassical(KweeVanWoerdenDeeg(times, magnitudes, origin, deegOptions));
     };
     const MinimumTiming timing = TimeMinimumBetween(points, from, to, routine);
     if (!timing.Ok()) {
@@ -185,6 +180,9 @@ int RunMinimum(const Args& args, Context& context) {
         return 1;
     }
     const MinimumRecord& minimum = timing.record;
+    // The classical time stands in for the noise-based one: it is the result, the reason a note.
+    if (const std::string note = TimingNote(minimum); !note.empty())
+        std::fprintf(stderr, "qel-batch: %s\n", note.c_str());
     Table table(static_cast<TableFormat>(format), {"time", "error", "magnitude"}, "");
     table.Row({Number(minimum.time), Number(minimum.error), Number(minimum.magnitude)});
     table.End();
@@ -229,6 +227,11 @@ int RunMinima(const Args& args, Context& context) {
     if (progress.Interrupted())
         return Interruption();
     ShowMinimumFailures(context.ui, search.failures);
+    // What the list says beside a time: the classical timing in place of the noise-based one,
+    // the missing cadences bridged.
+    for (const MinimumRecord& m : search.minima)
+        if (const std::string note = TimingNote(m); !note.empty())
+            std::fprintf(stderr, "qel-batch: %f: %s\n", m.time, note.c_str());
     // As text, the minima file's layout, with every digit of the times and errors, after the
     // line that names the system of the curve's times.
     const TimeSystem system = TimeSystemOfHeader(series.HeaderLines());

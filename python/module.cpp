@@ -469,12 +469,7 @@ py::tuple Minimum(const DoubleArray& time, const FloatArray& mag, double start, 
                 return routine(times, magnitudes, origin);
             DeegOptions options;
             options.noise = noise;
-            const DeegTiming t = KweeVanWoerdenDeeg(times, magnitudes, origin, options);
-            if (t.result.failure != MinimumFailure::IrregularSampling)
-                return t.result;
-            MinimumResult classical = t.classical;
-            classical.failure = MinimumFailure::IrregularSampling;
-            return classical;
+            return DeegOrClassical(KweeVanWoerdenDeeg(times, magnitudes, origin, options));
         };
         timing = TimeMinimumBetween(points, start, end, method);
     }

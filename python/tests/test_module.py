@@ -92,13 +92,20 @@ def test_refusals_raise_with_the_program_message(call, exception, message):
     assert str(raised.value).startswith(message)
 
 
-def test_a_timing_too_irregular_for_deeg_gives_the_classical_time_in_its_message():
+def test_deeg_bridges_single_missing_cadences_and_else_gives_the_classical_time():
+    # Three single 2-min cadences missing: bridged, the time within 3 errors of Deeg (2021).
     c = qel.read(DATA / "cmdra_e7024_irregular.djm")
-    with pytest.raises(ValueError) as raised:
-        qel.minimum(c.time, c.mag, c.time.min(), c.time.max(), algorithm="deeg")
-    first, second = str(raised.value).split("\n")
-    assert first.startswith("El muestreo de la serie es demasiado irregular")
-    assert second.startswith("Kwee & Van Woerden clásico: 2458739.92")
+    m = qel.minimum(c.time, c.mag, c.time.min(), c.time.max(), algorithm="deeg")
+    assert abs(m.time - 2458739.9291169) < 3 * 0.0000125
+    assert m.error < 1e-4
+    # Two cadences missing side by side: the classical timing of the same points.
+    full = qel.read(DATA / "cmdra_e7024_tess.djm")
+    keep = np.ones(len(full.time), dtype=bool)
+    keep[10:12] = False
+    t, m = full.time[keep], full.mag[keep]
+    deeg = qel.minimum(t, m, t.min(), t.max(), algorithm="deeg")
+    classical = qel.minimum(t, m, t.min(), t.max(), algorithm="kvw")
+    assert (deeg.time, deeg.error) == (classical.time, classical.error)
 
 
 @pytest.mark.parametrize(

@@ -32,10 +32,12 @@ MinimumTiming TimeStretch(std::span<const GraphPoint> points, int first, int end
                 MinimumRecord{result.time, result.error, 0.0f, MinimumRecord::kMinimum}};
     if (!result.Ok())
         return {result.failure, {}};
-    return {MinimumFailure::None,
-            MinimumRecord{result.time, result.error,
-                          InterpolateSeries(times, magnitudes, result.time - t0),
-                          MinimumRecord::kMinimum}};
+    MinimumRecord record{result.time, result.error,
+                         InterpolateSeries(times, magnitudes, result.time - t0),
+                         MinimumRecord::kMinimum};
+    record.fallback = static_cast<int>(result.fallback);
+    record.bridged = result.bridged;
+    return {MinimumFailure::None, record};
 }
 
 }  // namespace

@@ -165,19 +165,39 @@ constexpr double kLargestGap = 1.5;
 // the room the trial times need (a partial eclipse has little of it on its short side).
 constexpr double kFoldSpacing = 0.25;
 
-bool IrregularlySampled(std::span<const double> times) {
+// The largest step that stands for one missing cadence, in typical intervals.
+constexpr double kOneMissing = 2.5;
+
+struct SamplingCheck {
+    bool irregular = false;
+    int bridged = 0;
+};
+
+SamplingCheck CheckSampling(std::span<const double> times) {
     std::vector<double> steps;
     for (size_t i = 1; i < times.size(); ++i)
         steps.push_back(times[i] - times[i - 1]);
     if (steps.empty())
-        return true;
+        return {true, 0};
     std::vector<double> sorted = steps;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
                      sorted.end());
     const double typical = sorted[sorted.size() / 2];
     if (!(typical > 0.0))
-        return true;
-    return *std::max_element(steps.begin(), steps.end()) > kLargestGap * typical;
+        return {true, 0};
+    SamplingCheck check;
+    const auto regular = [&](size_t i) { return steps[i] <= kLargestGap * typical; };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (regular(i))
+            continue;
+        // One cadence missing, with regular steps on both sides.
+        const bool isolated = steps[i] <= kOneMissing * typical && (i == 0 || regular(i - 1)) &&
+                              (i + 1 == steps.size() || regular(i + 1));
+        if (!isolated)
+            return {true, check.bridged};
+        ++check.bridged;
+    }
+    return check;
 }
 
 // S = a x^2 + b x + c by least squares over the points (x_j, s_j).
@@ -228,7 +248,9 @@ DeegTiming KweeVanWoerdenDeeg(std::span<const double> times, std::span<const flo
     times = times.first(n);
     magnitudes = magnitudes.first(n);
     timing.classical = KweeVanWoerdenResult(times, magnitudes, origin);
-    timing.irregular = IrregularlySampled(times);
+    const SamplingCheck sampling = CheckSampling(times);
+    timing.irregular = sampling.irregular;
+    timing.bridged = sampling.bridged;
     timing.noise = options.noise > 0.0 ? options.noise : MeasuredNoise(times, magnitudes);
     auto fail = [&](MinimumFailure failure) {
         timing.result.failure = failure;
@@ -301,20 +323,23 @@ DeegTiming KweeVanWoerdenDeeg(std::span<const double> times, std::span<const flo
         return fail(MinimumFailure::NoPosition);
     timing.result.time = time;
     timing.result.error = error;
+    timing.result.bridged = timing.bridged;
     if (timing.irregular)
         timing.result.failure = MinimumFailure::IrregularSampling;
     return timing;
 }
 
+MinimumResult DeegOrClassical(const DeegTiming& timing) {
+    if (timing.result.Ok() || !timing.classical.Ok())
+        return timing.result;
+    MinimumResult classical = timing.classical;
+    classical.fallback = timing.result.failure;
+    return classical;
+}
+
 MinimumResult KweeVanWoerdenDeegResult(std::span<const double> times,
                                        std::span<const float> magnitudes, double origin) {
-    const DeegTiming timing = KweeVanWoerdenDeeg(times, magnitudes, origin);
-    if (timing.result.failure == MinimumFailure::IrregularSampling) {
-        MinimumResult classical = timing.classical;
-        classical.failure = MinimumFailure::IrregularSampling;
-        return classical;
-    }
-    return timing.result;
+    return DeegOrClassical(KweeVanWoerdenDeeg(times, magnitudes, origin));
 }
 
 std::span<const MinimumAlgorithm> MinimumAlgorithms() {

@@ -55,6 +55,10 @@ struct MinimumResult {
     MinimumFailure failure = MinimumFailure::None;
     double time = 0.0;  // absolute time of minimum
     float error = 0.0f;
+    // A success of the noise-based method that is the classical timing instead, and why the
+    // noise-based one could not be had (None: it is the method's own).
+    MinimumFailure fallback = MinimumFailure::None;
+    int bridged = 0;  // missing cadences the noise-based method bridged by interpolation
     bool Ok() const { return failure == MinimumFailure::None; }
 };
 
@@ -78,16 +82,26 @@ struct DeegTiming {
     MinimumResult classical;  // the 1956 method on the same points
     double noise = 0.0;       // the noise the error was scaled by
     double independentPairs = 0.0;
-    bool irregular = false;  // sampling too uneven for the error estimate
+    // Sampling too uneven for the error estimate: a gap of more than one missing cadence, or
+    // missing cadences side by side. A single missing cadence between regular steps is bridged
+    // by the interpolation of the reflected curve, as the classical method does, and counted.
+    bool irregular = false;
+    int bridged = 0;
 };
 
 DeegTiming KweeVanWoerdenDeeg(std::span<const double> times, std::span<const float> magnitudes,
                               double origin, const DeegOptions& options = {});
 
-// The table's form of it, with the noise measured from the branch. An irregular sampling
-// fails with IrregularSampling and the classical time and error in the result.
+// The table's form of it, with the noise measured from the branch. A branch the noise-based
+// error cannot use (an irregular sampling, a fold without a clear lowest point) gives the
+// classical time and error, with the reason in fallback; only when the classical timing fails
+// too is the result a failure.
 MinimumResult KweeVanWoerdenDeegResult(std::span<const double> times,
                                        std::span<const float> magnitudes, double origin);
+
+// That choice for a timing already made: its own result when it has one, else the classical
+// one with the reason (or the failure of both).
+MinimumResult DeegOrClassical(const DeegTiming& timing);
 
 // The point-to-point scatter of a branch: each inner point against the straight line through
 // its two neighbours, so the eclipse's own slope does not count as noise. 0 for fewer than

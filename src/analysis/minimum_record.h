@@ -15,6 +15,10 @@ struct MinimumRecord {
     // The system of the times of the curve it was timed on, as the minima file records it.
     TimeSystem system = TimeSystem::Unknown;
     bool maximum = false;  // a time of maximum, timed on the inverted curve
+    // The noise-based method's choice: the classical timing instead, and why (a MinimumFailure;
+    // 0 for none), and how many missing cadences it bridged.
+    int fallback = 0;
+    int bridged = 0;
 };
 
 }  // namespace qel

@@ -1,6 +1,7 @@
 // The Kwee & van Woerden timing, its interpolation and bisection.
 #include "analysis/minimum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -247,16 +248,59 @@ TEST(KweeVanWoerdenDeeg, InFluxWithThePublishedNoiseGivesThePublishedErrors) {
     }
 }
 
-TEST(KweeVanWoerdenDeeg, AGappedSamplingIsToldWithTheClassicalResult) {
+TEST(KweeVanWoerdenDeeg, SingleMissingCadencesAreBridgedAndWiderGapsGiveTheClassicalResult) {
+    // Three single 2-min cadences missing, each between regular steps: bridged, and the time
+    // within three errors of the complete eclipse's published one (Deeg 2021).
     const Branch b = ReadBranch("cmdra_e7024_irregular.djm");
     const DeegTiming d = KweeVanWoerdenDeeg(b.t, b.m, b.origin);
-    EXPECT_TRUE(d.irregular);
-    EXPECT_EQ(d.result.failure, MinimumFailure::IrregularSampling);
-    ASSERT_TRUE(d.classical.Ok());
+    EXPECT_FALSE(d.irregular);
+    EXPECT_EQ(d.bridged, 3);
+    ASSERT_TRUE(d.result.Ok());
+    EXPECT_EQ(d.result.bridged, 3);
+    EXPECT_LT(std::fabs(d.result.time - 2458739.9291169), 3.0 * d.result.error);
+    EXPECT_LT(std::fabs(d.result.time - 2458739.9291169), 3.0 * 0.0000125);
     const MinimumResult table = KweeVanWoerdenDeegResult(b.t, b.m, b.origin);
-    EXPECT_EQ(table.failure, MinimumFailure::IrregularSampling);
-    EXPECT_EQ(table.time, d.classical.time);
-    EXPECT_EQ(table.error, d.classical.error);
+    EXPECT_TRUE(table.Ok());
+    EXPECT_EQ(table.fallback, MinimumFailure::None);
+    EXPECT_EQ(table.time, d.result.time);
+
+    // The complete eclipse with cadences taken out: two side by side, one gap of two, and two
+    // single ones next to each other (every other point) are no longer isolated.
+    const Branch full = ReadBranch("cmdra_e7024_tess.djm");
+    struct Case {
+        std::vector<size_t> removed;
+        bool irregular;
+        int bridged;
+    };
+    const Case cases[] = {
+        {{10, 11}, true, 0},
+        {{8, 20}, false, 2},
+        {{8, 10}, true, 0},
+        {{1}, false, 1},  // next to the first point
+    };
+    for (const Case& c : cases) {
+        Branch cut;
+        cut.origin = full.origin;
+        for (size_t i = 0; i < full.t.size(); ++i)
+            if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end()) {
+                cut.t.push_back(full.t[i]);
+                cut.m.push_back(full.m[i]);
+            }
+        const DeegTiming timing = KweeVanWoerdenDeeg(cut.t, cut.m, cut.origin);
+        EXPECT_EQ(timing.irregular, c.irregular) << c.removed[0];
+        if (!c.irregular) {
+            EXPECT_EQ(timing.bridged, c.bridged) << c.removed[0];
+        }
+        const MinimumResult result = KweeVanWoerdenDeegResult(cut.t, cut.m, cut.origin);
+        ASSERT_TRUE(result.Ok()) << c.removed[0];
+        // An irregular sampling: the classical time and error, and why.
+        EXPECT_EQ(result.fallback,
+                  c.irregular ? MinimumFailure::IrregularSampling : MinimumFailure::None);
+        if (c.irregular) {
+            EXPECT_EQ(result.time, timing.classical.time);
+            EXPECT_EQ(result.error, timing.classical.error);
+        }
+    }
     // A one-sided but even sampling is no reason to refuse.
     const Branch oneSide = ReadBranch("cmdra_e7024_oneside.djm");
     EXPECT_TRUE(KweeVanWoerdenDeeg(oneSide.t, oneSide.m, oneSide.origin).result.Ok());

@@ -87,13 +87,44 @@ TEST(MinimumCommand, TheDeegMethodWithTheGivenOrMeasuredNoise) {
         EXPECT_TRUE(test::Near(time, c.time, c.error)) << c.file << c.options;
         EXPECT_TRUE(test::NearRel(error, c.error, 0.3)) << c.file << c.options;
     }
-    // The sampling with gaps: told plainly, with the classical time and error beside it.
-    const test::ProgramRun gapped =
+    // Single missing cadences are bridged and counted; two side by side give the classical
+    // time and error as the result, the reason on standard error.
+    const test::ProgramRun bridged =
         Batch("minimum " + Data("cmdra_e7024_irregular.djm") + " --from 0 --to 1e7 --algorithm 1");
-    EXPECT_EQ(gapped.status, 1);
-    EXPECT_EQ(gapped.out, "");
-    EXPECT_NE(gapped.err.find("demasiado irregular"), std::string::npos) << gapped.err;
-    EXPECT_NE(gapped.err.find("Kwee & Van Woerden clásico: 2458739.92912"), std::string::npos)
+    ASSERT_EQ(bridged.status, 0) << bridged.err;
+    double time = 0, error = 0;
+    ASSERT_EQ(Scan(bridged.out.c_str(), "%lf %lf", &time, &error), 2) << bridged.out;
+    EXPECT_LT(std::fabs(time - 2458739.9291169), 3 * 0.0000125);
+    EXPECT_NE(bridged.err.find("3 cadencias ausentes interpoladas"), std::string::npos)
+        << bridged.err;
+    const test::TempDir dir;
+    // The complete eclipse without its observations 10 and 11.
+    const std::string full = test::ReadFile(test::DataFile("cmdra_e7024_tess.djm"));
+    std::string cut;
+    int row = 0;
+    for (size_t pos = 0; pos < full.size();) {
+        const size_t end = std::min(full.find('\n', pos), full.size());
+        const std::string line = full.substr(pos, end - pos);
+        pos = end + 1;
+        const bool observation = !line.empty() && line[0] != '#';
+        if (!observation || (row != 10 && row != 11))
+            cut += line + "\n";
+        row += observation ? 1 : 0;
+    }
+    test::WriteFile(dir.File("gapped.djm"), cut);
+    const test::ProgramRun gapped = test::RunProgram(
+        QEL_BATCH,
+        "minimum " + test::ShellQuoted(dir.File("gapped.djm")) + " --from 0 --to 1e7 --algorithm 1",
+        dir);
+    EXPECT_EQ(gapped.status, 0);
+    const test::ProgramRun classical = test::RunProgram(
+        QEL_BATCH,
+        "minimum " + test::ShellQuoted(dir.File("gapped.djm")) + " --from 0 --to 1e7 --algorithm 0",
+        dir);
+    EXPECT_EQ(gapped.out, classical.out);
+    EXPECT_NE(gapped.err.find("Kwee & Van Woerden clásico, sin el error de Deeg: El muestreo de la "
+                              "serie es demasiado irregular"),
+              std::string::npos)
         << gapped.err;
 }
 

@@ -417,10 +417,10 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     EXPECT_EQ(oc->Graph().pointCount, 3);
 }
 
-// With the Deeg method an eclipse sampled too irregularly for its error still shows the
-// classical time and error, and every run that fails is in one message: the same words and
-// numbers qel-batch prints for the same curve and threshold.
-TEST_F(MinimaToolTest, EveryFailedRunOfTheDeegMethodIsInOneMessageWithTheClassicalTiming) {
+// With the Deeg method an eclipse missing single cadences is bridged and timed, and says so in
+// the list; every run that fails is in one message: the same words and numbers qel-batch
+// prints for the same curve and threshold.
+TEST_F(MinimaToolTest, TheDeegMethodBridgesMissingCadencesAndEveryFailedRunIsInOneMessage) {
     Start();
     std::string text = test::ReadFile(test::DataFile("cmdra_e7024_irregular.djm"));
     // Two nights later a lone faint point: a run of its own that holds no minimum.
@@ -435,29 +435,35 @@ TEST_F(MinimaToolTest, EveryFailedRunOfTheDeegMethodIsInOneMessageWithTheClassic
     app->AppSettings().minAlgoritmo = 1;
     app->AppSettings().minPuntos = 0;
     ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
-    EXPECT_TRUE(MinimaList(g).empty());
+    ASSERT_EQ(MinimaList(g).size(), 1u);
+    EXPECT_EQ(MinimaList(g)[0].bridged, 3);
+    EXPECT_LT(std::fabs(MinimaList(g)[0].time - 2458739.9291169), 3 * 0.0000125);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     const std::string& shown = ui.messages[0].text;
-    EXPECT_EQ(shown.rfind("No se pudieron calcular 2 mínimos:\nEntre 2458739.908429 y "
-                          "2458739.943151: El muestreo de la serie es demasiado irregular",
-                          0),
-              0u)
+    EXPECT_EQ(shown,
+              "No se pudo calcular un mínimo:\nEntre 2458742.020000 y 2458742.020000: La "
+              "serie seleccionada no contiene un minimo")
         << shown;
-    EXPECT_NE(shown.find("\n  Kwee & Van Woerden clásico: 2458739.92912"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("\nEntre 2458742.020000 y 2458742.020000: La serie seleccionada no "
-                         "contiene un minimo"),
-              std::string::npos)
-        << shown;
+    QString line;
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        line = d.findChild<QListWidget*>(QStringLiteral("1056"))->item(0)->text();
+        d.reject();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kShowMinima));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("  (3 cadencias ausentes interpoladas)")))
+        << line.toStdString();
 
     const std::string profile = Data("deeg.ini", "[General]\nMinAlgoritmo=1\nMinPuntos=0\n");
     const test::ProgramRun batch =
         test::RunProgram(QEL_BATCH, "minima " + test::ShellQuoted(path) + " --threshold 0.05", dir,
                          "QEL_PROFILE=" + test::ShellQuoted(profile));
     EXPECT_EQ(batch.status, 0) << batch.err;
-    EXPECT_EQ(batch.out, "");
-    EXPECT_EQ(batch.err, "qel-batch: " + shown + "\n");
+    const std::vector<MinimumRecord> printed = ParseMinimaFile(batch.out);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NEAR(printed[0].time, MinimaList(g)[0].time, 1e-9);
+    EXPECT_EQ(batch.err, "qel-batch: " + shown + "\n" + Format("qel-batch: %f: ", printed[0].time) +
+                             "3 cadencias ausentes interpoladas\n");
 }
 
 // The W UMa star as a user meets it: the times the window lists and saves are those qel-batch

@@ -495,6 +495,19 @@ void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing) {
         ui.Stop(MinimumTimingMessage(timing));
 }
 
+std::string TimingNote(const MinimumRecord& record) {
+    std::string note;
+    if (record.fallback != 0)
+        note = std::string("Kwee & Van Woerden clásico, sin el error de Deeg: ") +
+               MinimumFailureMessage(static_cast<MinimumFailure>(record.fallback));
+    if (record.bridged > 0)
+        note += (note.empty() ? "" : "; ") + Format(record.bridged == 1
+                                                        ? "%d cadencia ausente interpolada"
+                                                        : "%d cadencias ausentes interpoladas",
+                                                    record.bridged);
+    return note;
+}
+
 std::string MinimaFailuresMessage(std::span<const MinimaRunFailure> failures, int shown) {
     const size_t n = failures.size();
     const size_t listed = shown > 0 ? std::min(n, static_cast<size_t>(shown)) : n;

@@ -52,8 +52,8 @@ std::string BarycentricFailureMessage(BarycentricFailure failure, double time);
 // Timing of minima.
 inline constexpr const char* kNoMinimumMessage = "La serie seleccionada no contiene un minimo";
 inline constexpr const char* kIrregularSamplingMessage =
-    "El muestreo de la serie es demasiado irregular para el error de Deeg: tiene huecos de más "
-    "de vez y media su intervalo típico.";
+    "El muestreo de la serie es demasiado irregular para el error de Deeg: le faltan cadencias "
+    "seguidas (huecos de más de una cadencia, o cadencias ausentes una tras otra).";
 inline constexpr const char* kNullDeterminantMessage =
     "Determinante nulo.El sistema no tiene solución";
 inline constexpr const char* kNoPositionMessage = "No es posible determinar la posicion del mínimo";
@@ -152,6 +152,9 @@ void ShowMinimumFailure(UiServices& ui, MinimumFailure failure);
 // classical time and error of the same points on a second line.
 std::string MinimumTimingMessage(const MinimumTiming& timing);
 void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing);
+// What the list and qel-batch say of a timing beside its time: the classical timing that
+// stands in for the noise-based one and why, the missing cadences bridged; empty for neither.
+std::string TimingNote(const MinimumRecord& record);
 // Every failure of a minima search in one message, in the order the runs failed, each with the
 // times of its run's first and last points; at most `shown` of them (0: all), then how many more.
 std::string MinimaFailuresMessage(std::span<const MinimaRunFailure> failures, int shown = 0);

@@ -29,8 +29,15 @@ MinimaListDialog::MinimaListDialog(QtUi& ui, std::span<const MinimumRecord> mini
     file_->setObjectName(QStringLiteral("1119"));
     // The list keeps its lines in text order; the file keeps the order they were found in.
     list_->setSortingEnabled(true);
-    for (const MinimumRecord& m : minima_)
-        list_->addItem(QString::fromStdString(MinimaListLine(m)));
+    // A time of maximum, and a timing that is not the chosen method's own, say so on its line.
+    for (const MinimumRecord& m : minima_) {
+        std::string line = MinimaListLine(m);
+        if (m.maximum)
+            line += "  (máximo)";
+        if (const std::string note = TimingNote(m); !note.empty())
+            line += "  (" + note + ")";
+        list_->addItem(QString::fromStdString(line));
+    }
     file_->setText(QString::fromStdString(fileName));
 
     auto* listLabel = new QLabel(QStringLiteral("Mínimos:"), this);

@@ -88,9 +88,13 @@ void OnMinimumOne(CGrafView& view) {
     MinimaList(g).push_back(record);
     view.InvalidateGraph(false);
     g.ClearMarkers();
-    if (settings.minMostrar)
-        ui.Inform(Format("Minimo en %f (%g)", timing.record.time,
-                         static_cast<double>(timing.record.error)));
+    if (settings.minMostrar) {
+        std::string text = Format("Minimo en %f (%g)", timing.record.time,
+                                  static_cast<double>(timing.record.error));
+        if (const std::string note = TimingNote(timing.record); !note.empty())
+            text += "\n" + note;
+        ui.Inform(text);
+    }
 }
 
 }  // namespace
