@@ -126,6 +126,9 @@ void CTMView::OnMinimumAll() {
     // in one message; a box stays readable with the first twenty of them.
     if (search)
         ShowMinimumFailures(ui, search->failures, 20);
+    // A threshold brighter than every eclipse (an easy slip of the mouse) finds nothing at all.
+    if (search && search->minima.empty() && search->failures.empty())
+        ui.Inform(kNoMinimaPastThresholdMessage);
 }
 
 void CTMView::OnAssignEpoch() {
@@ -136,6 +139,8 @@ void CTMView::OnAssignEpoch() {
     Ephemeris e = Doc().Ephem();
     e.origin = MinimaList(g)[static_cast<size_t>(nearest)].time;
     Doc().SetEphemeris(e, QStringLiteral("Asignar como Epoca"));
+    // The ephemeris shows nowhere in this window: the user is told what it now is.
+    Host().Ui().Inform(Format("Época del documento: %.6f", e.origin));
 }
 
 void CTMView::OnOcDiagram() {

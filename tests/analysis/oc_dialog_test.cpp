@@ -58,13 +58,21 @@ TEST(OcDialog, ShowsTheEphemerisAndGivesBackTheConfirmedChoice) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Please enter a number.");
     EXPECT_NE(d.result(), QDialog::Accepted);
-    // Any number is taken, zero too; epoch and period keep double precision.
+    // A period of 0 (every cycle count would divide by it) keeps the dialog open on it too.
     epoch->setText(QStringLiteral("2458403.58761234"));
-    period->setText(QStringLiteral("0"));
+    for (const char* zero : {"0", "-0", "0.0000"}) {
+        period->setText(QString::fromLatin1(zero));
+        d.accept();
+        EXPECT_NE(d.result(), QDialog::Accepted) << zero;
+        EXPECT_EQ(ui.messages.back().text, "El periodo no puede ser cero") << zero;
+    }
+    EXPECT_EQ(ui.messages.size(), 4u);
+    // Any other number is taken, a negative one too; epoch and period keep double precision.
+    period->setText(QStringLiteral("-0.5"));
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.Values().epoch, 2458403.58761234);
-    EXPECT_EQ(d.Values().period, 0.0);
+    EXPECT_EQ(d.Values().period, -0.5);
     period->setText(QStringLiteral("0.97153527"));
     d.accept();
     EXPECT_EQ(d.Values().period, 0.97153527);

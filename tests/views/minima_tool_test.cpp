@@ -20,6 +20,7 @@
 #include <sstream>
 #include <utility>
 
+#include "analysis/messages/messages.h"
 #include "analysis/minima_file.h"
 #include "app/shell_fixture.h"
 #include "graph/graph_analysis.h"
@@ -258,6 +259,30 @@ TEST_F(MinimaToolTest, CancelInTheProgressDialogLeavesTheMinimaAsTheyWere) {
     EXPECT_TRUE(Frame().isEnabled());
 }
 
+// A threshold that no night's points pass (marked beyond the faintest of them) finds no
+// minimum: the user is told so, instead of nothing happening.
+TEST_F(MinimaToolTest, CalculatingAllWithAThresholdNothingPassesSaysSo) {
+    Start();
+    CTMView* v = Open(Eclipses());
+    ASSERT_NE(v, nullptr);
+    TmGraph& g = v->Graph();
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
+    const PageRect plot = g.PlotRect();
+    const int faintest = g.style.Invertida ? plot.bottom - 1 : plot.top + 1;
+    RightClickChoosing(v, PagePoint{plot.left + 50, faintest}, cmd::kMarkThreshold);
+    ASSERT_TRUE(g.Threshold());
+    ASSERT_GT(*g.Threshold(), 13.0f);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
+    EXPECT_TRUE(MinimaList(g).empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kNoMinimaPastThresholdMessage);
+    // One that the eclipses pass finds them, without that message.
+    RightClickChoosing(v, PagePoint{plot.left + 50, g.PageY(12.5f)}, cmd::kMarkThreshold);
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
+    EXPECT_EQ(MinimaList(g).size(), 3u);
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagram) {
     Start();
     CTMView* v = Open(Eclipses());
@@ -316,12 +341,19 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     // The epoch is the minimum nearest the menu point; the period stays.
     CQelDoc& doc = v->Doc();
     doc.Ephem().period = 0.0f;
+    const size_t messages = ui.messages.size();
     RightClickChoosing(v, PagePoint{g.PageX(kMinima[0] + 0.3), 0}, cmd::kAssignEpoch);
     EXPECT_EQ(doc.Ephem().origin, MinimaList(g)[0].time);
     EXPECT_EQ(doc.Ephem().period, 0.0f);
+    // Nothing in the window shows the ephemeris: the user is told the new epoch.
+    ASSERT_EQ(ui.messages.size(), messages + 1);
+    EXPECT_EQ(ui.messages.back().text, Format("Época del documento: %.6f", MinimaList(g)[0].time));
+    EXPECT_EQ(ui.messages.back().icon, UiServices::Icon::Information);
+    ui.messages.pop_back();
 
-    // The dialog starts on the document's ephemeris and the primaries; a period of 0 makes no
-    // diagram but is stored, as OK stores what was confirmed.
+    // The dialog starts on the document's ephemeris and the primaries; a period of 0 is refused
+    // with the dialog kept open on it (nobody answers it here: as if Cancel), and nothing of it
+    // is stored.
     QString shownEpoch, shownPeriod;
     bool primaries = false;
     ui.dialogSteps.push_back([&](QDialog& d) {

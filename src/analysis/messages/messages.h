@@ -78,6 +78,9 @@ inline constexpr const char* kAverageNoPointsText =
 inline constexpr const char* kAverageCaption = "Calculo Promedio";
 // The series operations and combinations of qel-batch.
 inline constexpr const char* kNoResultMessage = "La operación no ha dado ningún punto";
+// "Calcular Todos" with a threshold that no night's points pass.
+inline constexpr const char* kNoMinimaPastThresholdMessage =
+    "Ninguna noche tiene puntos más débiles que el umbral: no se ha calculado ningún mínimo";
 inline constexpr const char* kNoBestPeriodMessage =
     "Ningún periodo de prueba da un valor del estadístico: no hay un mejor periodo.";
 inline constexpr const char* kTooFewMessage = "Se necesitan al menos dos observaciones";

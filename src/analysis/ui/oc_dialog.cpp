@@ -66,6 +66,12 @@ void OcDialog::DoDataExchange(DataExchange& dx) {
     dx.Field(quadratic_, values_.quadratic);
     if (dx.Failed())
         return;
+    // Every cycle count divides by the period: a mistyped 0 is refused here, with the dialog
+    // still open on it.
+    if (dx.Saving() && values_.period == 0.0) {
+        dx.Fail(period_, kZeroPeriodMessage);
+        return;
+    }
     if (!dx.Saving()) {
         eclipses_[static_cast<size_t>(values_.eclipses)]->setChecked(true);
         return;
