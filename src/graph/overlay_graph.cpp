@@ -19,6 +19,7 @@ void OverlayGraph::AddSource(const std::string& name, std::span<const GraphPoint
     curve.join = source.Curva;
     curve.size = source.TamPunto;
     curve.phase = phase;
+    curve.colour = kOverlayPalette[pending_.size() % std::size(kOverlayPalette)];
     pending_.push_back(std::move(curve));
 }
 

@@ -10,6 +10,13 @@
 
 namespace qel {
 
+// The colours the curves of a new overlay take, in order: the palette of Okabe and Ito, told
+// apart also with the common colour-vision deficiencies; yellow, the faintest on white, last.
+// The colours chosen in the aspect dialog replace them.
+inline constexpr Rgb kOverlayPalette[] = {{0, 0, 0},       {230, 159, 0}, {86, 180, 233},
+                                          {0, 158, 115},   {0, 114, 178}, {213, 94, 0},
+                                          {204, 121, 167}, {240, 228, 66}};
+
 struct OverlayCurve {
     std::string name;                // the caption of the overlaid window
     std::vector<GraphPoint> points;  // a copy of its points: x and y only

@@ -31,25 +31,12 @@ void CMultView::OnInitialUpdate() {
         if (!window)
             continue;
         const QString caption = window->Frame() ? window->Frame()->Caption() : QString();
+        // A copy made once: the curve stays as it was, whatever becomes of its window.
         graph.AddSource(caption.toStdString(), window->Graph().PointList(), window->Graph().style,
                         window->Kind() == StyleKind::Fases);
-        sources_.push_back(window.data());
-        const QObject* source = window.data();
-        // Whichever comes first: the window closing, or the object going without a close.
-        connect(window.data(), &View::Detached, this, [this, source] { SourceGone(source); });
-        connect(window.data(), &QObject::destroyed, this, [this, source] { SourceGone(source); });
     }
     document.ClearCurves();
     CGrafView::OnInitialUpdate();
-}
-
-void CMultView::SourceGone(const QObject* source) {
-    const auto it = std::find(sources_.begin(), sources_.end(), source);
-    if (it == sources_.end())
-        return;
-    const int index = static_cast<int>(it - sources_.begin());
-    sources_.erase(it);
-    Graph().RemoveCurve(index);
 }
 
 void CMultView::OnAspect() {

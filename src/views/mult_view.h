@@ -23,13 +23,6 @@ class CMultView : public CGrafView {
 
     // "As&pecto Superposición".
     void OnAspect();
-
-  private:
-    // A window whose points a curve shows has gone: that curve goes too.
-    void SourceGone(const QObject* source);
-
-    // The window each curve was copied from, in curve order; only compared, never followed.
-    std::vector<const QObject*> sources_;
 };
 
 }  // namespace qel

@@ -45,7 +45,9 @@ TEST(OverlayGraph, CurvesTakeTheirSourcesStyleAndTheLargestSizeSizesTheGraph) {
     EXPECT_EQ(curves[1].size, 8);
     EXPECT_EQ(curves[1].points[0].colour, 0);
     EXPECT_EQ(curves[1].points[0].source, nullptr);
-    EXPECT_EQ(curves[0].colour, (Rgb{0, 0, 0}));
+    // Each curve its own colour of the palette, in order.
+    EXPECT_EQ(curves[0].colour, kOverlayPalette[0]);
+    EXPECT_EQ(curves[1].colour, kOverlayPalette[1]);
     EXPECT_EQ(curves[0].offset, 0.0f);
     EXPECT_FALSE(curves[0].sorted);
     EXPECT_EQ(o.graph.style.TamPunto, 8);
@@ -90,7 +92,7 @@ TEST(OverlayGraph, AnOffsetMovesTheCurveAndTheVerticalRangeFollows) {
     EXPECT_EQ(fills[2],
               "FillRect " +
                   RecordingCanvas::Describe(PageRect{px - 1, shifted - 1, px + 1, shifted + 1}) +
-                  " solid 0,0,0");
+                  " solid 230,159,0");  // the second colour of the palette
 }
 
 TEST(OverlayGraph, AJoinedCurveIsAWideLineInItsColourAndTheOthersFiguresInTheirs) {

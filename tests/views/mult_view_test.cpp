@@ -158,7 +158,8 @@ TEST_F(MultViewTest, TakesAtMostTenCurvesAndNoneMakesAnEmptyOverlayWhileCancelMa
     EXPECT_EQ(fromNew->Graph().Curves().size(), 1u);
 }
 
-TEST_F(MultViewTest, AClosedSourceWindowTakesItsCurveAwayAndTheOverlayStillPaints) {
+// The curves are copies made once: closing the windows they came from changes nothing.
+TEST_F(MultViewTest, ClosedSourceWindowsLeaveTheirCurvesInTheOverlay) {
     Start();
     OpenCurves(3);
     CMultView* v = Overlay({0, 1, 2});
@@ -168,20 +169,22 @@ TEST_F(MultViewTest, AClosedSourceWindowTakesItsCurveAwayAndTheOverlayStillPaint
         if (child->Caption().startsWith(QStringLiteral("c01")))
             middle = child;
     ASSERT_NE(middle, nullptr);
+    const std::vector<std::string> names = Names(v);
+    const QImage before = v->RenderClient();
     middle->close();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(Names(v), (std::vector<std::string>{"c02.djm, (2 puntos)", "c00.djm, (2 puntos)"}));
-    EXPECT_EQ(v->Graph().pointCount, 4);
-    const QImage image = v->RenderClient();
-    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(Names(v), names);
+    EXPECT_EQ(v->Graph().pointCount, 6);
     for (ChildFrame* child : Frame().Children())
         if (child->GetView() != v)
             child->close();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_TRUE(v->Graph().Curves().empty());
-    EXPECT_FALSE(v->RenderClient().isNull());
+    EXPECT_EQ(Frame().ChildCount(), 1);
+    EXPECT_EQ(Names(v), names);
+    v->InvalidateGraph(true);
+    EXPECT_EQ(v->RenderClient(), before);
 }
 
 // An overlay's points are its curves one after the other: no light curve to operate on. With
@@ -286,7 +289,7 @@ TEST_F(MultViewTest, TheAspectDialogEditsAWorkingCopyThatOkHandsToTheCurves) {
     EXPECT_EQ(curves[0].offset, 0.5f);
     EXPECT_EQ(curves[0].colour, (Rgb{0, 128, 255}));
     EXPECT_EQ(curves[1].size, 2);
-    EXPECT_EQ(curves[1].colour, (Rgb{0, 0, 0}));
+    EXPECT_EQ(curves[1].colour, kOverlayPalette[1]);
     EXPECT_EQ(v->Graph().style.TamPunto, 8);
     // The vertical range was refitted over the shifted values.
     EXPECT_EQ(v->Graph().Y.max, yMaxBefore + 0.5);
