@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace qel {
 
@@ -38,9 +40,14 @@ QString ManualPage(const QString& programDir, const QString& cacheDir) {
         document.setMarkdown(QString::fromUtf8(text.readAll()));
         if (!QDir().mkpath(cacheDir))
             return {};
+        // The page lives elsewhere than the text: its pictures, named beside the text, are
+        // named by their whole address.
+        QString html = document.toHtml();
+        const QString base = QUrl::fromLocalFile(info.absolutePath() + QLatin1Char('/')).toString();
+        html.replace(QRegularExpression(QStringLiteral("src=\"(?![A-Za-z][A-Za-z0-9+.-]*:|/)")),
+                     QStringLiteral("src=\"") + base);
         QSaveFile page(QDir(cacheDir).filePath(QStringLiteral("manual.html")));
-        if (!page.open(QIODevice::WriteOnly) || page.write(document.toHtml().toUtf8()) < 0 ||
-            !page.commit())
+        if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0 || !page.commit())
             return {};
         return page.fileName();
     }

@@ -1,4 +1,5 @@
 // "Ayuda ▸ Manual" and F1: the manual found beside the program, handed to the browser.
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
 
@@ -25,16 +26,33 @@ TEST_F(ManualTest, TheInstalledPageComesFirstAndAMarkdownTextIsMadeIntoAPage) {
     EXPECT_TRUE(ManualPage(bin, cache).isEmpty());
 
     test::WriteFile((installed + QStringLiteral("/manual.md")).toStdString(),
-                    "# Manual de Qel\n\nAbrir un *archivo* de observaciones.\n");
+                    "# Manual de Qel\n\nAbrir un *archivo* de observaciones.\n\n"
+                    "![Ventana](figures/ventana.png)\n");
     const QString made = ManualPage(bin, cache);
     EXPECT_EQ(made, cache + QStringLiteral("/manual.html"));
     const std::string html = test::ReadFile(made.toStdString());
     EXPECT_NE(html.find("Manual de Qel"), std::string::npos);
     EXPECT_NE(html.find("<html"), std::string::npos);
+    // The page is in the cache; its picture is still the one beside the text.
+    const std::string picture =
+        QUrl::fromLocalFile(installed + QStringLiteral("/figures/ventana.png"))
+            .toString()
+            .toStdString();
+    EXPECT_NE(html.find("src=\"" + picture + "\""), std::string::npos) << html;
 
     // A page, where there is one, is opened as it is.
     test::WriteFile((installed + QStringLiteral("/manual.html")).toStdString(), "<html></html>");
     EXPECT_EQ(ManualPage(bin, cache), installed + QStringLiteral("/manual.html"));
+}
+
+// Started from the build tree (scripts/run.sh), the program finds the manual beside it.
+TEST_F(ManualTest, TheProgramInTheBuildTreeFindsTheManual) {
+    const QString program = QFileInfo(QStringLiteral(QEL_PROGRAM)).absolutePath();
+    const QString page = ManualPage(program, QString::fromStdString(dir.File("cache")));
+    ASSERT_FALSE(page.isEmpty());
+    const std::string html = test::ReadFile(page.toStdString());
+    EXPECT_NE(html.find("Qel"), std::string::npos);
+    EXPECT_TRUE(QFileInfo::exists(program + QStringLiteral("/figures/time_magnitude.png")));
 }
 
 TEST_F(ManualTest, TheCommandAndF1OpenTheManualInTheBrowser) {
