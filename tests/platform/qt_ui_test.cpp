@@ -12,8 +12,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include "platform/qt/scripted_qt_ui.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -136,6 +139,39 @@ TEST(QtUi, ColourChooserGivesTheRgbTriple) {
     EXPECT_EQ(shown, QColor(255, 0, 128));
     ui.step = [](QDialog& d) { d.reject(); };
     EXPECT_FALSE(ui.ChooseColour(Rgb{1, 2, 3}).has_value());
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// A window manager writes the caption in its title bar, between the window's icon and its
+// buttons: a dialog narrower than that showed it cut ("Escal… magen"). Every dialog run through
+// the services is made wide enough; a wider one keeps its width.
+TEST(QtUi, ADialogIsWideEnoughForItsWholeCaption) {
+    ScriptedQtUi ui;
+    for (const char* title : {"Escala de la Imagen", "Cálculo de la Media Móvil", "O-C"}) {
+        QDialog d;
+        d.setWindowTitle(QString::fromUtf8(title));
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(new QSpinBox(&d));
+        int shown = 0;
+        ui.dialogSteps.push_back([&shown](QDialog& dialog) {
+            shown = dialog.width();
+            dialog.reject();
+        });
+        ui.ExecDialog(d);
+        QFont bold = d.font();
+        bold.setBold(true);
+        EXPECT_GE(shown, QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + 150) << title;
+    }
+    QDialog wide;
+    wide.setWindowTitle(QStringLiteral("Escala"));
+    wide.setMinimumWidth(600);
+    FitDialogToTitle(wide);
+    EXPECT_EQ(wide.minimumWidth(), 600);
 }
 
 }  // namespace

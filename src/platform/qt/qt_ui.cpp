@@ -124,7 +124,22 @@ void QtUi::StopBusyThen(QObject* context, std::function<void()> then) {
     busyStop_();
 }
 
+void FitDialogToTitle(QDialog& dialog) {
+    QFont font = dialog.font();
+    font.setBold(true);
+    // A title bar's font can be a little larger than the program's; the room of the icon,
+    // the three buttons and the borders of a common one.
+    constexpr int kTitleBarRoom = 150;
+    const int text = QFontMetrics(font).horizontalAdvance(dialog.windowTitle());
+    int wanted = text + text / 4 + kTitleBarRoom;
+    if (const QScreen* screen = dialog.screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (dialog.minimumWidth() < wanted)
+        dialog.setMinimumWidth(wanted);
+}
+
 int QtUi::ExecDialog(QDialog& dialog) {
+    FitDialogToTitle(dialog);
     return dialog.exec();
 }
 

@@ -54,6 +54,10 @@ struct FileDialogResult {
 // offers no choice of, stays as it was in initial.
 FontSpec FontSpecFromChoice(const QFont& chosen, const FontSpec& initial, double dpiY);
 
+// Widens a dialog, where needed, so that a window manager's title bar shows its whole caption:
+// the caption is drawn there in a bold font between the window's icon and its buttons.
+void FitDialogToTitle(QDialog& dialog);
+
 class QtUi : public UiServices {
   public:
     // Message boxes and dialogs are parented to the window this returns (may be null).

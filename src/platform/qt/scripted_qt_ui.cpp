@@ -34,6 +34,7 @@ int ScriptedQtUi::ExecDialog(QDialog& dialog) {
     // unset until a step closes the dialog.
     constexpr int kStillOpen = -1;
     dialog.setResult(kStillOpen);
+    FitDialogToTitle(dialog);
     dialog.show();
     QApplication::processEvents();
     while (dialog.result() == kStillOpen && dialog.isVisible() && !dialogSteps.empty()) {
