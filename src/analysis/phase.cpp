@@ -59,8 +59,8 @@ std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, doubl
 
 PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p,
                                     int threads) {
-    if (std::isnan(p) || p <= 0.0f)
-        return PhasePeriodFailure::NotPositive;
+    if (std::isnan(p) || p == 0.0f)
+        return PhasePeriodFailure::Zero;
     if (!std::isfinite(p))
         return PhasePeriodFailure::NotFinite;
     // The largest of the slices' largest distances is the largest distance: no rounding in it.
@@ -74,7 +74,7 @@ PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, doub
         const std::lock_guard lock(mutex);
         farthest = std::max(farthest, own);
     });
-    if (!(farthest / static_cast<double>(p) < kMaxPhaseCycles))
+    if (!(farthest / std::fabs(static_cast<double>(p)) < kMaxPhaseCycles))
         return PhasePeriodFailure::TooSmall;
     return PhasePeriodFailure::None;
 }

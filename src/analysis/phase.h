@@ -34,10 +34,11 @@ void ComputePhases(std::span<GraphPoint> points, double t0, float p, int threads
 std::vector<GraphPoint> FoldPhases(std::span<const ObsPoint> observations, double t0, float p,
                                    int threads = 0, JobControl* control = nullptr);
 
-// Whether a period can fold a series: a period must be a number above 0, and not so small
-// that (t - t0) / p runs past kMaxPhaseCycles for some observation, where the double
-// precision phase would keep fewer than four decimals.
-enum class PhasePeriodFailure { None, NotPositive, NotFinite, TooSmall };
+// Whether a period can fold a series: a period must be a number other than 0, and not so
+// small in size that (t - t0) / p runs past kMaxPhaseCycles for some observation, where the
+// double precision phase would keep fewer than four decimals. A negative period folds as well:
+// its phases run the other way (1 - the phase of -p), which mirrors the diagram.
+enum class PhasePeriodFailure { None, Zero, NotFinite, TooSmall };
 inline constexpr double kMaxPhaseCycles = 1.0e12;
 PhasePeriodFailure CheckPhasePeriod(std::span<const ObsPoint> observations, double t0, float p,
                                     int threads = 0);

@@ -496,7 +496,7 @@ void CQelApp::OnSignificance(CQelDoc& document) {
 }
 
 void CQelApp::OpenPhaseWindow(CQelDoc& document) {
-    // A period that cannot fold the curve (0 or less, or too small for its times) is said so
+    // A period that cannot fold the curve (0, or too small for its times) is said so
     // and offered for correction in the ephemeris dialog, which would otherwise never come
     // back for a period that is not 0.
     Ephemeris& e = document.Ephem();

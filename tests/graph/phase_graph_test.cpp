@@ -94,13 +94,16 @@ TEST(PhaseGraph, APeriodThatCannotFoldTheSeriesIsRefusedAndTheOldOneStays) {
     PhaseFixture f(kCurve, {2450000.0, 0.002f, 0.001f});
     const std::vector<GraphPoint> before = f.graph.points;
     // Two increments would take the period to zero.
-    EXPECT_EQ(f.graph.PressKey(PhaseGraph::Key::Left, 1), PhasePeriodFailure::NotPositive);
+    EXPECT_EQ(f.graph.PressKey(PhaseGraph::Key::Left, 1), PhasePeriodFailure::Zero);
     EXPECT_EQ(f.graph.Ephem().period, 0.002f);
     EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 0.002000 * T (0.001)");
     for (int i = 0; i < f.graph.pointCount; ++i)
         EXPECT_EQ(f.graph.points[i].x, before[i].x);
-    EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 0.0f, 0.001f}), PhasePeriodFailure::NotPositive);
-    EXPECT_EQ(f.graph.SetEphemeris({2450000.0, -1.0f, 0.001f}), PhasePeriodFailure::NotPositive);
+    EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 0.0f, 0.001f}), PhasePeriodFailure::Zero);
+    EXPECT_EQ(f.graph.SetEphemeris({2450000.0, -0.0f, 0.001f}), PhasePeriodFailure::Zero);
+    EXPECT_EQ(f.graph.SetEphemeris({2450000.0, NAN, 0.001f}), PhasePeriodFailure::Zero);
+    // Too small also when negative.
+    EXPECT_EQ(f.graph.SetEphemeris({0.0, -1e-6f, 0.001f}), PhasePeriodFailure::TooSmall);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, INFINITY, 0.001f}), PhasePeriodFailure::NotFinite);
     // From an origin of 0 the Julian days are 2.45e6 days away: a period of 1e-6 day would
     // count 2.45e12 cycles, beyond what the phases can resolve.
@@ -109,6 +112,27 @@ TEST(PhaseGraph, APeriodThatCannotFoldTheSeriesIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(f.graph.Ephem().origin, 2450000.0);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 1e-6f, 0.0f}), PhasePeriodFailure::None);
     EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 0.000001 * T (0)");
+}
+
+// A negative period folds the series the other way: each phase is 1 less the phase under the
+// opposite period, and the keys go on from it, through 0 only by a refusal.
+TEST(PhaseGraph, ANegativePeriodMirrorsTheDiagram) {
+    PhaseFixture f(kCurve, {2450000.0, 0.75f, 0.001f});
+    ASSERT_EQ(f.graph.SetEphemeris({2450000.0, -0.75f, 0.001f}), PhasePeriodFailure::None);
+    EXPECT_EQ(f.graph.Ephem().period, -0.75f);
+    ASSERT_GT(f.graph.pointCount, 0);
+    for (int i = 0; i < f.graph.pointCount; ++i) {
+        const double t = f.graph.points[i].source->time;
+        const double phase = f.graph.points[i].x;
+        EXPECT_EQ(phase, Phase(t, 2450000.0, -0.75f));
+        EXPECT_GE(phase, 0.0);
+        EXPECT_LT(phase, 1.0);
+        const double mirrored = Phase(t, 2450000.0, 0.75f);
+        EXPECT_NEAR(phase, mirrored == 0.0 ? 0.0 : 1.0 - mirrored, 1e-9) << t;
+    }
+    EXPECT_TRUE(f.graph.Representable());
+    EXPECT_EQ(f.graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
+    EXPECT_EQ(f.graph.Ephem().period, -0.75f + 2 * 0.001f);
 }
 
 // Without any ephemeris every point stands at phase 0 and nothing can be drawn; the first

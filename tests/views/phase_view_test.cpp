@@ -279,9 +279,14 @@ TEST_F(PhaseViewTest, ArrowKeysTuneThePeriodAndRefuseOneThatCannotFold) {
     QTest::keyClick(v, Qt::Key_Up);
 
     ui.messages.clear();
-    QTest::keyClick(v, Qt::Key_Left);  // 0.006 - 2 x 0.008: below zero
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kPeriodNotPositiveMessage);
+    QTest::keyClick(v, Qt::Key_Left);  // 0.006 - 2 x 0.008: a negative period, which folds too
+    EXPECT_TRUE(ui.messages.empty());
+    const float negative = period - 2.0f * 0.008f;
+    EXPECT_EQ(g.Ephem().period, negative);
+    EXPECT_LT(negative, 0.0f);
+    for (int i = 0; i < g.pointCount; i += 97)
+        ASSERT_EQ(g.points[i].x, Phase(g.points[i].source->time, g.Ephem().origin, negative));
+    QTest::keyClick(v, Qt::Key_Right);
     EXPECT_EQ(g.Ephem().period, period);
     EXPECT_EQ(g.Ephem().increment, 0.008f);
 
@@ -358,16 +363,16 @@ TEST_F(PhaseViewTest, ADocumentPeriodThatCannotFoldIsOfferedForCorrection) {
     QApplication::processEvents();
     doc = ActiveDoc();
     ASSERT_NE(doc, nullptr);
-    doc->Ephem().period = -2.5f;
+    doc->Ephem().period = 1e-10f;  // far more cycles over the curve than phases can resolve
     View* before = Frame().ActiveView();
     ui.dialogSteps.push_back([](QDialog& d) { d.reject(); });
     ASSERT_TRUE(Frame().RouteCommand(cmd::kPhaseDiagram));
     ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages.back().text, kPeriodNotPositiveMessage);
+    EXPECT_EQ(ui.messages.back().text, kPeriodTooSmallMessage);
     EXPECT_EQ(ui.dialogsShown.back(), QStringLiteral("Efemerides"));
     EXPECT_EQ(Frame().ActiveView(), before);
     EXPECT_EQ(doc->Views().size(), 1u);
-    EXPECT_EQ(doc->Ephem().period, -2.5f);
+    EXPECT_EQ(doc->Ephem().period, 1e-10f);
 
     ui.dialogSteps.push_back([](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("1026"))->setText(QStringLiteral("5.366"));

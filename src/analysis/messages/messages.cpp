@@ -247,8 +247,8 @@ const char* PhasePeriodMessage(PhasePeriodFailure failure) {
     switch (failure) {
         case PhasePeriodFailure::None:
             return "";
-        case PhasePeriodFailure::NotPositive:
-            return kPeriodNotPositiveMessage;
+        case PhasePeriodFailure::Zero:
+            return kZeroPeriodMessage;
         case PhasePeriodFailure::NotFinite:
             return kPeriodNotFiniteMessage;
         case PhasePeriodFailure::TooSmall:
