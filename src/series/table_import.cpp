@@ -242,6 +242,9 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         enum { Ok, Flagged, Fainter, NotNumeric, NoMeasurement, NotPositive } kind = Ok;
     };
     std::vector<Row> rows;
+    // Where each band is in r.bands: a survey's table may hold thousands of them, and a search
+    // of the list for every row would make its import quadratic.
+    std::unordered_map<std::string, size_t> bandPlace;
     bool anyWide = false;  // some row reaches both columns
     bool inHeader = options.headerLines < 0;
     for (; i < lines.size(); ++i) {
@@ -283,10 +286,9 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         else if (options.flux && !(row.value > 0.0))
             row.kind = Row::NotPositive;
         if (banded) {
-            auto found = std::find_if(r.bands.begin(), r.bands.end(),
-                                      [&](const auto& b) { return b.first == row.band; });
-            const size_t b = static_cast<size_t>(found - r.bands.begin());
-            if (found == r.bands.end()) {
+            const auto [found, added] = bandPlace.try_emplace(row.band, r.bands.size());
+            const size_t b = found->second;
+            if (added) {
                 r.bands.emplace_back(row.band, 0);
                 r.usableInBand.push_back(0);
             }
@@ -304,8 +306,7 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         }
         if (chosen.empty() && !r.bands.empty())
             chosen = r.bands.front().first;
-        if (!chosen.empty() && std::none_of(r.bands.begin(), r.bands.end(),
-                                            [&](const auto& b) { return b.first == chosen; })) {
+        if (!chosen.empty() && !bandPlace.contains(chosen)) {
             r.failure = ImportFailure::NoSuchBand;
             return r;
         }
