@@ -29,6 +29,8 @@ std::vector<Command> AllCommands() {
         all.push_back(c);
     for (Command& c : TimeCommands())
         all.push_back(c);
+    for (Command& c : FrequencyCommands())
+        all.push_back(c);
     for (Command& c : PlotCommands())
         all.push_back(c);
     return all;

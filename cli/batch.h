@@ -60,6 +60,7 @@ std::vector<Command> SearchCommands();
 std::vector<Command> TimeCommands();
 std::vector<Command> OperationsCommands();
 std::vector<Command> PlotCommands();
+std::vector<Command> FrequencyCommands();
 
 // A usage error: prints the message and returns the exit status 2.
 int UsageError(const std::string& message);
