@@ -202,6 +202,18 @@ int RunMinima(const Args& args, Context& context) {
     const std::optional<std::string> file = OneFile("minima", options, numbers, status);
     if (!file)
         return status;
+    // A gap of 0 days or less makes every observation a night of its own, and a branch cannot
+    // hold fewer than no points: nothing such a search prints would mean anything.
+    if (!(gap > 0.0f))
+        return UsageError(
+            Format("minima: --gap takes a number of days above 0 (the gap is %g; "
+                   "default SepNoches of the profile)",
+                   static_cast<double>(gap)));
+    if (minPoints < 0)
+        return UsageError(
+            Format("minima: --min-points takes a whole number from 0 (it is %d; "
+                   "default MinPuntos of the profile)",
+                   minPoints));
     ObsSeries series;
     std::vector<GraphPoint> points;
     if (const int read = ReadPoints(options, *file, false, context, points, series); read != 0)

@@ -298,6 +298,10 @@ SearchFailure Refusal(std::span<const ObsPoint> observations, int algorithm,
             return SearchFailure::NotFinite;
         largestTime = std::max(largestTime, std::fabs(o.time));
     }
+    // One observation, or all at one time, gives the same statistic at every trial period.
+    if (std::all_of(observations.begin(), observations.end(),
+                    [&](const ObsPoint& o) { return o.time == observations.front().time; }))
+        return SearchFailure::OneInstant;
     if (!std::isfinite(largestTime / shortest))
         return SearchFailure::TimesTooLarge;
     const PeriodAlgorithm& a = PeriodAlgorithms()[static_cast<size_t>(algorithm)];

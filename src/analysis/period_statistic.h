@@ -26,6 +26,7 @@ enum class SearchFailure {
     OversamplingNotPositive,  // the grid set from the data needs an oversampling above 0
     NoTimeSpan,               // nor can it be set from observations all at one time
     TooManyTrials,            // it would hold more trials than a search can
+    OneInstant,               // every observation at one time: no period to find
 };
 
 // The phase every statistic folds with: origin at time 0, the quotient rounded to double before

@@ -832,9 +832,10 @@ bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui,
         case SaveOpening::Declined:
             return false;
         case SaveOpening::Failed:
-            ui.Stop(file.Refused()
-                        ? std::string(kOpenFailedMessage) + "\n" + path + ": " + file.ErrorText()
-                        : std::string(kOpenFailedMessage));
+            // The system's reason (a missing folder, a full disk, no permission) or the rule's.
+            ui.Stop(file.ErrorText().empty()
+                        ? std::string(kOpenFailedMessage)
+                        : std::string(kOpenFailedMessage) + "\n" + path + ": " + file.ErrorText());
             return false;
     }
     WaitCursor wait(ui);
@@ -857,7 +858,9 @@ bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui,
         ok = file.Write(std::string_view(block, used));
     if (!ok || !file.Commit()) {
         file.Discard();
-        ui.Stop(kSaveFailedMessage);
+        ui.Stop(file.ErrorText().empty()
+                    ? std::string(kSaveFailedMessage)
+                    : std::string(kSaveFailedMessage) + "\n" + path + ": " + file.ErrorText());
         return false;
     }
     return true;

@@ -34,6 +34,8 @@ TEST(Messages, EveryFailureHasItsTextAndSuccessNone) {
           {SearchFailure::NoTrialPeriods,
            "El número de puntos de la búsqueda debe ser al menos 1."},
           {SearchFailure::EmptySeries, "La serie no tiene observaciones."},
+          {SearchFailure::OneInstant,
+           "La búsqueda de periodo necesita observaciones en más de un instante."},
           {SearchFailure::PeriodNotPositive,
            "Los periodos de prueba deben ser números mayores que 0."},
           {SearchFailure::NotFinite,
@@ -134,7 +136,8 @@ TEST(Messages, MinimaFileIsSavedUnderTheWaitCursorAndAFailureNamesTheFile) {
     const std::string path = dir.File("missing/ESTRELLA.MIN");
     EXPECT_FALSE(SaveMinimaFile(path, minima, ui));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Error al crear fichero " + path);
+    EXPECT_EQ(ui.messages[0].text,
+              "Error al crear fichero " + path + "\nNo such file or directory");
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_FALSE(LoadMinimaFile("/nonexistent/folder/x.MIN", read, ui));

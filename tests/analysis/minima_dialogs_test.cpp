@@ -118,7 +118,8 @@ TEST_F(MinimaListTest, AFileThatCannotBeCreatedIsReportedAndTheDialogStaysOpen) 
     ui.ExecDialog(d);
     EXPECT_TRUE(stillOpen);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Error al crear fichero " + path);
+    EXPECT_EQ(ui.messages[0].text,
+              "Error al crear fichero " + path + "\nNo such file or directory");
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     EXPECT_EQ(ui.waitDepth, 0);
 }

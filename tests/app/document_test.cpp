@@ -170,7 +170,9 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheWindowAndTheModifiedMark) {
     ui.answers = {Answer::Yes};
     ui.fileAnswers.push_back({true, {QString::fromStdString(dir.File("no/such/folder.djm"))}, 0});
     EXPECT_FALSE(Frame().ActiveChild()->close());
-    EXPECT_EQ(ui.messages.back().text, "Failed to open document.");
+    EXPECT_EQ(ui.messages.back().text, "Failed to open document.\n" +
+                                           dir.File("no/such/folder.djm") +
+                                           ": No such file or directory");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(doc->PathName().empty());
     EXPECT_EQ(Frame().ChildCount(), 1);

@@ -126,6 +126,20 @@ TEST(BatchSignificance, PrintsTheFalseAlarmProbabilityOfTheBestPeriod) {
     EXPECT_GT(error, 0.0);
     EXPECT_EQ(permutations, 20);
     EXPECT_NE(r.out.find("baluev "), std::string::npos);
+    // One observation, or all at one time, has no period to find.
+    for (const char* observations : {"2450000.1 10.1\n", "2450000.1 10.1\n2450000.1 10.3\n"}) {
+        test::WriteFile(dir.File("one.djm"), observations);
+        for (const char* command : {"search ", "significance --permutations 3 "}) {
+            const test::ProgramRun one = test::RunProgram(
+                QEL_BATCH, command + test::ShellQuoted(dir.File("one.djm")) + " --points 10", dir,
+                "QEL_PROFILE=" + test::ShellQuoted(dir.File("QEL.INI")));
+            EXPECT_EQ(one.status, 1) << command << observations;
+            EXPECT_EQ(one.out, "") << command;
+            EXPECT_NE(one.err.find("necesita observaciones en más de un instante"),
+                      std::string::npos)
+                << one.err;
+        }
+    }
     for (const std::string& words :
          {"significance " + file, "significance " + file + " --permutations 0",
           "significance " + file + " --permutations 5 --seed -1"}) {

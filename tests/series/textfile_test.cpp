@@ -834,12 +834,16 @@ TEST(TextFile, FailuresAreReported) {
     EXPECT_FALSE(ReadObservations(dir.Path().string(), s, origin, ui));
     EXPECT_FALSE(ReadObservations("/dev/zero", s, origin, ui));  // a device, endless
     const std::vector<ObsPoint> points = {{1.0, 2.0f, 0}};
-    EXPECT_FALSE(WriteObservations(dir.File("no/such/folder.djm"), points, ui));
+    const std::string nowhere = dir.File("no/such/folder.djm");
+    EXPECT_FALSE(WriteObservations(nowhere, points, ui));
     ASSERT_EQ(ui.messages.size(), 4u);
-    for (const auto& m : ui.messages) {
-        EXPECT_EQ(m.text, kOpenFailedMessage);
+    for (const auto& m : ui.messages)
         EXPECT_EQ(m.icon, UiServices::Icon::Stop);
-    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ui.messages[i].text, kOpenFailedMessage);
+    // A save says why it failed, as the system words it.
+    EXPECT_EQ(ui.messages[3].text,
+              std::string(kOpenFailedMessage) + "\n" + nowhere + ": No such file or directory");
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_FALSE(ui.waitUnbalanced);
 }
@@ -916,7 +920,8 @@ TEST(TextFile, SaveFailingHalfWayKeepsTheOldFile) {
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(path), "old contents\n");
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kSaveFailedMessage);
+    EXPECT_EQ(ui.messages[0].text,
+              std::string(kSaveFailedMessage) + "\n" + path + ": File too large");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file left behind

@@ -154,6 +154,8 @@ const char* SearchFailureMessage(SearchFailure failure) {
             return "El sobremuestreo de la rejilla automática debe ser un número mayor que 0.";
         case SearchFailure::NoTimeSpan:
             return "La rejilla automática necesita observaciones en más de un instante.";
+        case SearchFailure::OneInstant:
+            return "La búsqueda de periodo necesita observaciones en más de un instante.";
         case SearchFailure::TooManyTrials:
             return "La rejilla automática tendría demasiados periodos de prueba: acorte el "
                    "intervalo de periodos o baje el sobremuestreo.";
@@ -550,11 +552,11 @@ bool SaveMinimaFile(const std::string& path, std::span<const MinimumRecord> mini
                     UiServices& ui) {
     AtomicFile file;
     if (const SaveOpening opening = OpenForSave(file, path, ui); opening != SaveOpening::Opened) {
-        // What refused the name (a device, a loop of links) is worth saying; the user who
+        // Why (a missing folder, a device, a loop of links) is worth saying; the user who
         // declined to replace a read-only file needs no message.
         if (opening == SaveOpening::Failed)
             ui.Stop(kCreateFileFailedMessage + path +
-                    (file.Refused() ? "\n" + file.ErrorText() : std::string()));
+                    (file.ErrorText().empty() ? std::string() : "\n" + file.ErrorText()));
         return false;
     }
     bool written = false;
@@ -563,7 +565,8 @@ bool SaveMinimaFile(const std::string& path, std::span<const MinimumRecord> mini
         written = WriteMinimaFile(file, minima);
     }
     if (!written)
-        ui.Stop(kCreateFileFailedMessage + path);
+        ui.Stop(kCreateFileFailedMessage + path +
+                (file.ErrorText().empty() ? std::string() : "\n" + file.ErrorText()));
     return written;
 }
 
