@@ -109,7 +109,8 @@ std::vector<Command> FileCommands() {
          "      Reads FILE as Qel opens a light curve and prints what it found: the\n"
          "      number of observations, whether they are in time order, the ephemeris origin\n"
          "      (the smallest time; 1e+10 when there is none), the first and last\n"
-         "      time in file order, the smallest and largest magnitude, and the header lines.",
+         "      time in file order, the smallest and largest magnitude, and the header lines.\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Info},
         {"convert",
          "  convert IN OUT [import options]\n"

@@ -373,12 +373,14 @@ std::vector<Command> MinimumCommands() {
          "      time of minimum of the observations from X1 to X2, both included (sorted by\n"
          "      time): prints \"time error magnitude\"; N: 0 Kwee & Van Woerden, 1 Kwee &\n"
          "      van Woerden (Deeg) (default MinAlgoritmo of the profile); MAG: the light\n"
-         "      curve's noise for method 1 (default: measured from the observations)",
+         "      curve's noise for method 1 (default: measured from the observations)\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          RunMinimum},
         {"minima",
          "  minima FILE --threshold M [--min-points K] [--gap D] [--format F]\n"
          "      times every eclipse fainter than M night by night (defaults: MinPuntos and\n"
-         "      SepNoches of the profile); prints a minima file",
+         "      SepNoches of the profile); prints a minima file\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          RunMinima},
         {"oc",
          "  oc MINFILE --epoch E0 --period P [--kind primary|secondary|both] [--format F]\n"

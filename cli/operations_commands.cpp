@@ -312,41 +312,49 @@ std::vector<Command> OperationsCommands() {
          "  stats FILE [--sigmas K] [--iter N] [--format F]\n"
          "      Mean, standard deviation and number of excluded points of the magnitudes with\n"
          "      iterative sigma clipping, as \"mean deviation excluded\" (defaults: EstNumSigmas,\n"
-         "      EstMaxIter).",
+         "      EstMaxIter).\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Stats},
         {"fold",
          "  fold FILE --period P [--origin T0] [-o OUT | --format F]\n"
          "      Phase diagram: \"%lf %lf\" lines of phase and magnitude sorted by phase. The\n"
          "      period is kept in single precision, as the phase window keeps it; the origin\n"
-         "      defaults to the smallest time of the file.",
+         "      defaults to the smallest time of the file.\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Fold},
         {"average",
          "  average FILE [--points M] [--window W] [--phase | --no-phase]\n"
          "        [-o OUT | --format F]\n"
          "      Moving average on a grid of M points with window W, over the phases [0, 1) or\n"
-         "      over the time extent (defaults: PromPuntos, PromVentana, PromPeriodica).",
+         "      over the time extent (defaults: PromPuntos, PromVentana, PromPeriodica).\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Average},
         {"scale",
          "  scale FILE [--x-constant C] [--x-scale S] [--y-constant C] [--y-scale S]\n"
          "        [-o OUT | --format F]\n"
-         "      Linear correction: x * Sx + Cx, y * Sy + Cy (defaults 0 and 1).",
+         "      Linear correction: x * Sx + Cx, y * Sy + Cy (defaults 0 and 1).\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Scale},
         {"magnitude",
          "  magnitude FILE [-o OUT | --format F]\n"
-         "      Magnitudes -2.5 log10(y) of fluxes; fluxes of 0 or below are left out.",
+         "      Magnitudes -2.5 log10(y) of fluxes; fluxes of 0 or below are left out.\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Magnitude},
         {"luminosity",
          "  luminosity FILE [-o OUT | --format F]\n"
-         "      Fluxes 10^(-0.4 y) of magnitudes, the brightest scaled to 1.",
+         "      Fluxes 10^(-0.4 y) of magnitudes, the brightest scaled to 1.\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Luminosity},
         {"difference",
          "  difference FILE1 FILE2 [-o OUT | --format F]\n"
          "      FILE1 minus FILE2 interpolated at the times of FILE1 (the ends joined one unit\n"
-         "      apart, as for a phase curve).",
+         "      apart, as for a phase curve).\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Difference},
         {"merge",
          "  merge FILE... [-o OUT | --format F]\n"
-         "      The observations of every file, one file after the other.",
+         "      The observations of every file, one file after the other.\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          Merge},
         {"cmean",
          "  cmean VARIABLE FILTER [VARIABLE FILTER ...] [--sigmas K] [--iter N] [--all-curves]\n"
@@ -354,7 +362,8 @@ std::vector<Command> OperationsCommands() {
          "      Conditional multiple mean: at every time, the mean over the pairs of the\n"
          "      variable's magnitude plus its filter's clipped mean, where the filter lies within\n"
          "      K deviations of that mean; --all-curves keeps only times where every pair counts\n"
-         "      (defaults: EstNumSigmas, EstMaxIter).",
+         "      (defaults: EstNumSigmas, EstMaxIter).\n"
+         "      Light curves are read as convert reads IN, with the same import options.",
          ConditionalMean},
     };
 }

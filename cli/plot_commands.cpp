@@ -238,7 +238,8 @@ std::vector<Command> PlotCommands() {
              "      over each other, oc the O-C diagram of a minima file against E0 + E*P (as\n"
              "      the command oc, drawn as its window draws it, with the style \"TM\");\n"
              "      --scale multiplies the page by K (1-50); --phase P, --periodogram and --oc\n"
-             "      are short for --kind phase --period P, --kind periodogram and --kind oc",
+             "      are short for --kind phase --period P, --kind periodogram and --kind oc\n"
+             "      Light curves are read as convert reads IN, with the same import options.",
              Plot}};
 }
 

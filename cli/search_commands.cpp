@@ -176,7 +176,8 @@ std::vector<Command> SearchCommands() {
              "      standard error, and so is the best period with its uncertainty; --best K\n"
              "      prints the K best distinct peaks (deepest minima for 0, 1), a peak width\n"
              "      apart, each refined, with frequency, period error and (4, 6) amplitude,\n"
-             "      best first",
+             "      best first\n"
+             "      Light curves are read as convert reads IN, with the same import options.",
              Search},
             {"significance",
              "  significance FILE [search options] --permutations N [--seed S]\n"
@@ -184,7 +185,8 @@ std::vector<Command> SearchCommands() {
              "      the best trial period of the search, its uncertainty (least-squares\n"
              "      sinusoid), its statistic and its false-alarm\n"
              "      probability by N permutations of the magnitudes over the same times, with\n"
-             "      its uncertainty (and the Baluev 2008 estimate for Scargle, --method 4)",
+             "      its uncertainty (and the Baluev 2008 estimate for Scargle, --method 4)\n"
+             "      Light curves are read as convert reads IN, with the same import options.",
              Significance}};
 }
 

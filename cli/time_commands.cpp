@@ -121,7 +121,8 @@ std::vector<Command> TimeCommands() {
              "      --to hjd|bjd [-o OUT | --format F]\n"
              "      the UTC Julian dates of FILE as heliocentric (UTC) or barycentric (TDB)\n"
              "      Julian dates for the star at RA, Dec (ICRS, degrees) seen from the site (east\n"
-             "      longitude, latitude in degrees, height in metres) or the Earth's centre",
+             "      longitude, latitude in degrees, height in metres) or the Earth's centre\n"
+             "      Light curves are read as convert reads IN, with the same import options.",
              Barycentric}};
 }
 
