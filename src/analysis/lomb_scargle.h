@@ -86,6 +86,14 @@ LombScargleResult LombScargleUniform(LombScargleForm form, const LombScargleData
                                      const FrequencyGrid& grid,
                                      const LombScargleOptions& options = {});
 
+// The observations as the search's methods take them: times, magnitudes, and for the generalised
+// form the errors when every observation has one (else none: equal weights).
+struct LombScargleSeries {
+    std::vector<double> t, y, e;
+    LombScargleData Data() const { return {t, y, e}; }
+};
+LombScargleSeries SearchSeries(LombScargleForm form, std::span<const ObsPoint> observations);
+
 // The period search's statistics over observations: the power at the frequency 1 / period by the
 // exact sums, rounded to single precision; 0 where no power is defined (no variance). The
 // generalised one weights by 1 / error^2 when every observation has an error, else equally;

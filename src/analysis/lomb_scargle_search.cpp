@@ -43,10 +43,8 @@ std::vector<double> Errors(LombScargleForm form, std::span<const ObsPoint> obser
 class LombScargleKernel : public PeriodKernel {
   public:
     LombScargleKernel(LombScargleForm form, std::span<const ObsPoint> observations) : form_(form) {
-        const std::vector<double> t = Times(observations);
-        const std::vector<double> y = Magnitudes(observations);
-        const std::vector<double> e = Errors(form, observations);
-        ok_ = Prepare({t, y, e}, prepared_) == LombScargleFailure::None;
+        ok_ =
+            Prepare(SearchSeries(form, observations).Data(), prepared_) == LombScargleFailure::None;
     }
 
     void Evaluate(std::span<const double> periods, std::span<float> out) const override {
@@ -61,6 +59,14 @@ class LombScargleKernel : public PeriodKernel {
     Prepared prepared_;
     bool ok_ = false;
 };
+
+}  // namespace
+
+LombScargleSeries SearchSeries(LombScargleForm form, std::span<const ObsPoint> observations) {
+    return {Times(observations), Magnitudes(observations), Errors(form, observations)};
+}
+
+namespace {
 
 float Statistic(LombScargleForm form, double period, std::span<const ObsPoint> observations) {
     float value = 0.0f;

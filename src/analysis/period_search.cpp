@@ -344,10 +344,141 @@ SearchFailure SearchRefusal(std::span<const ObsPoint> observations, const Search
 
 namespace {
 
+// The trial periods as the reciprocals of a grid uniform in frequency, to within the rounding of
+// the reciprocals; false for fewer than two trials or any other spacing.
+bool UniformInFrequency(std::span<const double> periods, FrequencyGrid& grid) {
+    const size_t n = periods.size();
+    if (n < 2 || n > static_cast<size_t>(INT_MAX))
+        return false;
+    const double first = 1.0 / periods[0];
+    const double step = (1.0 / periods[n - 1] - first) / static_cast<double>(n - 1);
+    if (!std::isfinite(first) || !std::isfinite(step) || step == 0.0)
+        return false;
+    constexpr double kRounding = 8.0 * std::numeric_limits<double>::epsilon();
+    for (size_t i = 0; i < n; ++i) {
+        const double f = 1.0 / periods[i];
+        const double expected = first + static_cast<double>(i) * step;
+        if (!(std::fabs(f - expected) <= kRounding * (std::fabs(f) + std::fabs(first))))
+            return false;
+    }
+    grid = {first, step, static_cast<int>(n)};
+    return true;
+}
+
+// Methods 6 and 7 on a grid uniform in frequency through the non-uniform FFT. The transform
+// runs on its own threads (on the calling thread for threads = 1) while the calling thread
+// turns its progress into steps in order and hears a stop; a stopped transform leaves no power
+// at all, so every trial then shows 0 ("no signal") up to the cancelled one and after it.
+SearchOutcome RunLombScargleFast(std::span<const ObsPoint> observations, int algorithmIndex,
+                                 std::span<const double> periods, const FrequencyGrid& frequencies,
+                                 double tolerance, SearchProgress& progress,
+                                 const SearchOptions& options, SearchOutcome outcome) {
+    const LombScargleForm form =
+        algorithmIndex == 6 ? LombScargleForm::Generalised : LombScargleForm::Classical;
+    const int count = frequencies.count;
+    const LombScargleSeries series = SearchSeries(form, observations);
+    progress.Begin(kSearchCaption, outcome.title, count);
+    struct EndGuard {
+        SearchProgress& progress;
+        ~EndGuard() { progress.End(); }
+    } endGuard{progress};
+
+    std::atomic<size_t> done{0};
+    std::atomic<size_t> total{1};
+    std::atomic<bool> stop{false};
+    int reported = -1;
+    // Reports the trials up to the share of the work done, the last one only at the end.
+    const auto reportShare = [&] {
+        const double share =
+            static_cast<double>(done) / static_cast<double>(std::max<size_t>(total, 1));
+        const int upto = std::min(count - 2, static_cast<int>(share * count) - 1);
+        while (reported < upto && !stop)
+            if (progress.Step(++reported))
+                stop = true;
+        if (!stop && progress.StopRequested())
+            stop = true;
+    };
+    LombScargleOptions ls;
+    ls.tolerance = tolerance;
+    ls.threads = WorkerCount(options);
+    LombScargleResult result;
+    if (options.threads == 1) {
+        ls.progress = [&](size_t d, size_t t) {
+            done = d;
+            total = t;
+            reportShare();
+            return stop.load();
+        };
+        result = LombScargleUniform(form, series.Data(), frequencies, ls);
+    } else {
+        ls.progress = [&](size_t d, size_t t) {
+            done = d;
+            total = t;
+            return stop.load();
+        };
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool ended = false;
+        std::jthread worker([&] {
+            LombScargleResult r = LombScargleUniform(form, series.Data(), frequencies, ls);
+            std::lock_guard lock(mutex);
+            result = std::move(r);
+            ended = true;
+            finished.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        while (!ended) {
+            finished.wait_for(lock, kStopPoll);
+            if (!ended) {
+                lock.unlock();
+                reportShare();
+                lock.lock();
+            }
+        }
+    }
+    if (result.failure == LombScargleFailure::NoMemory)
+        throw std::bad_alloc();
+    int last = count - 1;
+    if (result.failure == LombScargleFailure::Cancelled) {
+        last = std::max(reported, 0);
+    } else {
+        while (reported < count - 1 && !stop)
+            if (progress.Step(++reported))
+                stop = true;
+        last = reported;
+    }
+    outcome.points.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < outcome.points.size(); ++i) {
+        GraphPoint& p = outcome.points[i];
+        p.x = periods[i];
+        // No variance, no weighted observation: no signal, as the exact kernel gives.
+        p.y = result.power.empty()
+                  ? 0.0f
+                  : static_cast<float>(result.power[std::min(i, static_cast<size_t>(last))]);
+    }
+    if (last < count - 1)
+        outcome.cancelledAt = last;
+    return outcome;
+}
+
 SearchOutcome RunSearch(std::span<const ObsPoint> observations, int algorithmIndex,
                         const std::string& parameter, std::span<const double> periods,
-                        SearchProgress& progress, const SearchOptions& options,
+                        double tolerance, SearchProgress& progress, const SearchOptions& options,
                         SearchOutcome outcome) {
+    if ((algorithmIndex == 6 || algorithmIndex == 7) && tolerance > 0.0) {
+        FrequencyGrid frequencies;
+        if (UniformInFrequency(periods, frequencies)) {
+            try {
+                return RunLombScargleFast(observations, algorithmIndex, periods, frequencies,
+                                          tolerance, progress, options, std::move(outcome));
+            } catch (const std::bad_alloc&) {
+                SearchOutcome failed;
+                failed.title = AlgorithmTitle(algorithmIndex, parameter);
+                failed.failure = SearchFailure::NoMemory;
+                return failed;
+            }
+        }
+    }
     const PeriodAlgorithm& algorithm = PeriodAlgorithms()[static_cast<size_t>(algorithmIndex)];
     const size_t n = periods.size();
     const int count = static_cast<int>(n);
@@ -412,13 +543,14 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
     }
     for (int i = 0; i < grid.count; ++i)
         periods[static_cast<size_t>(i)] = grid.Period(i);
-    return RunSearch(observations, request.method, request.parameter, periods, progress, options,
-                     std::move(outcome));
+    return RunSearch(observations, request.method, request.parameter, periods, request.tolerance,
+                     progress, options, std::move(outcome));
 }
 
 SearchOutcome SearchPeriodsAt(std::span<const ObsPoint> observations, int algorithm,
                               const std::string& parameter, std::span<const double> periods,
-                              SearchProgress& progress, const SearchOptions& options) {
+                              SearchProgress& progress, const SearchOptions& options,
+                              double tolerance) {
     SearchOutcome outcome;
     outcome.title = AlgorithmTitle(algorithm, parameter);
     if (!ValidAlgorithm(algorithm)) {
@@ -440,7 +572,7 @@ SearchOutcome SearchPeriodsAt(std::span<const ObsPoint> observations, int algori
     outcome.failure = Refusal(observations, algorithm, parameter, shortest, finite);
     if (outcome.failure != SearchFailure::None)
         return outcome;
-    return RunSearch(observations, algorithm, parameter, periods, progress, options,
+    return RunSearch(observations, algorithm, parameter, periods, tolerance, progress, options,
                      std::move(outcome));
 }
 

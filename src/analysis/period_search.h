@@ -126,8 +126,11 @@ SearchOutcome SearchPeriods(std::span<const ObsPoint> observations, const Search
 // their own grid: each statistic is the number the grid search gives for that trial period. The
 // refusals are those of SearchRefusal, with NoTrialPeriods for an empty list and
 // PeriodNotPositive for any trial period of 0 or less or not a finite number.
+// Methods 6 and 7 over trial periods whose reciprocals are uniform in frequency go through the
+// non-uniform FFT within the tolerance (as SearchValues::tolerance) of the exact sums.
 SearchOutcome SearchPeriodsAt(std::span<const ObsPoint> observations, int algorithm,
                               const std::string& parameter, std::span<const double> periods,
-                              SearchProgress& progress, const SearchOptions& options = {});
+                              SearchProgress& progress, const SearchOptions& options = {},
+                              double tolerance = 1e-9);
 
 }  // namespace qel

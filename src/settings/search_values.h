@@ -23,6 +23,10 @@ struct SearchValues {
     // the count of points ("PerAuto", "PerSobremuestreo").
     bool autoGrid = false;
     float oversampling = 5.0f;
+    // The Lomb-Scargle methods (6, 7) on a grid uniform in frequency: the largest difference
+    // allowed from the exact sums' power at every trial; 0 asks for the exact sums
+    // ("PerTolerancia").
+    double tolerance = 1e-9;
 
     friend bool operator==(const SearchValues&, const SearchValues&) = default;
 };

@@ -325,5 +325,93 @@ TEST(LombScargleTest, FastPathWithinItsToleranceOfTheExactSumsOnEveryFrequency) 
     }
 }
 
+// Steps in order, and a stop at a chosen step (or from StopRequested once it has been passed).
+class StepRecorder : public SearchProgress {
+  public:
+    explicit StepRecorder(int stopAt = -1, bool viaRequest = false)
+        : stopAt_(stopAt), viaRequest_(viaRequest) {}
+    void Begin(const std::string&, const std::string&, int n) override {
+        ++begins;
+        announced = n;
+    }
+    bool Step(int index) override {
+        steps.push_back(index);
+        return !viaRequest_ && index == stopAt_;
+    }
+    void End() override { ++ends; }
+    bool StopRequested() override {
+        return viaRequest_ && !steps.empty() && steps.back() >= stopAt_;
+    }
+    int begins = 0, ends = 0, announced = 0;
+    std::vector<int> steps;
+
+  private:
+    int stopAt_;
+    bool viaRequest_;
+};
+
+// Methods 6 and 7 over trial periods uniform in frequency go through the fast path: within the
+// tolerance of the exact sums (and the single precision of the stored statistic), with every
+// step reported in order, and a stop heard from Step or from elsewhere.
+TEST(LombScargleTest, SearchOnAFrequencyGridTakesTheFastPath) {
+    std::vector<ObsPoint> series;
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i) {
+        const double t = 2458000.0 + 300.0 * uniform(random);
+        series.push_back({t,
+                          static_cast<float>(9.0 + 0.2 * std::sin(t * 6.283185307179586 / 0.77) +
+                                             0.1 * uniform(random)),
+                          0, static_cast<float>(0.02 + 0.02 * uniform(random))});
+    }
+    // From 5 cycles per day down to 0.05, the periods ascending.
+    const int count = 8000;
+    std::vector<double> periods(count);
+    for (int i = 0; i < count; ++i)
+        periods[i] = 1.0 / (5.0 - i * (4.95 / count));
+    for (const int method : {6, 7}) {
+        StepRecorder exactProgress;
+        const SearchOutcome exact =
+            SearchPeriodsAt(series, method, "", periods, exactProgress, {}, 0.0);
+        ASSERT_EQ(exact.failure, SearchFailure::None);
+        for (const int threads : {1, 4}) {
+            StepRecorder progress;
+            const SearchOutcome fast =
+                SearchPeriodsAt(series, method, "", periods, progress, {.threads = threads}, 1e-9);
+            ASSERT_EQ(fast.failure, SearchFailure::None);
+            ASSERT_EQ(fast.points.size(), exact.points.size());
+            EXPECT_EQ(progress.begins, 1);
+            EXPECT_EQ(progress.ends, 1);
+            EXPECT_EQ(progress.announced, count);
+            ASSERT_EQ(progress.steps.size(), static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(progress.steps[i], i);
+            for (size_t i = 0; i < fast.points.size(); ++i) {
+                EXPECT_EQ(fast.points[i].x, periods[i]);
+                const float e = exact.points[i].y;
+                EXPECT_LE(std::fabs(fast.points[i].y - e), 1e-9 + std::fabs(e) * 6e-8)
+                    << method << " trial " << i;
+            }
+            EXPECT_EQ(fast.cancelledAt, -1);
+            // A stop by Step at the last step keeps every value; a stop asked for elsewhere
+            // ends the run with the trials reported so far.
+            StepRecorder atLast(count - 2);
+            const SearchOutcome stoppedLate =
+                SearchPeriodsAt(series, method, "", periods, atLast, {.threads = threads}, 1e-9);
+            EXPECT_EQ(stoppedLate.cancelledAt, count - 2);
+            EXPECT_EQ(stoppedLate.points.back().y, stoppedLate.points[count - 2].y);
+            StepRecorder elsewhere(0, true);
+            const SearchOutcome stopped =
+                SearchPeriodsAt(series, method, "", periods, elsewhere, {.threads = threads}, 1e-9);
+            ASSERT_EQ(stopped.points.size(), static_cast<size_t>(count));
+            EXPECT_GE(stopped.cancelledAt, 0);
+            EXPECT_LT(stopped.cancelledAt, count - 1);
+            EXPECT_EQ(elsewhere.ends, 1);
+            for (size_t i = 0; i < elsewhere.steps.size(); ++i)
+                EXPECT_EQ(elsewhere.steps[i], static_cast<int>(i));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qel

@@ -28,7 +28,7 @@ TEST(Settings, FirstRunUsesDefaultsAndWritesEveryKeyInOrder) {
               "[General]\nDirectorioInicial=\nDistanciaBusqueda=3.000000\nEstMaxIter=100\n"
               "EstNumSigmas=3.000000\nEstMarcar=1\nSepNoches=0.400000\nPerPuntos=300\n"
               "PerIni=0.100000\nPerFin=10.000000\nPerAlg=0\nPerPar=5,2\nPerAuto=0\n"
-              "PerSobremuestreo=5.000000\nPromPuntos=100\n"
+              "PerSobremuestreo=5.000000\nPerTolerancia=1e-09\nPromPuntos=100\n"
               "PromVentana=0.050000\nPromPeriodica=1\nMinAlg=0\nMinMostrar=1\nMinPuntos=3\n"
               "MinAlgoritmo=0\n");
 }
@@ -50,6 +50,23 @@ TEST(Settings, ValuesSurviveARoundTrip) {
     EXPECT_EQ(again.GetString("General", "EstMarcar", ""), "1");
     EXPECT_EQ(again.GetString("General", "MinAlg", ""), "5");
     EXPECT_EQ(again.GetString("General", "PerIni", ""), "0.250000");
+}
+
+// The Lomb-Scargle tolerance: any number of 0 or more, 0 meaning the exact sums; anything else
+// reads as the default.
+TEST(Settings, SearchToleranceReadsOnlyNumbersOfZeroOrMore) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    for (const Case c : {Case{"1e-6", 1e-6}, Case{"0", 0.0}, Case{"0.25", 0.25}, Case{"-1", 1e-9},
+                         Case{"nan", 1e-9}, Case{"abc", 1e-9}, Case{"inf", 1e-9}}) {
+        TempDir dir;
+        const std::string path = dir.File("QEL.INI");
+        WriteFile(path, std::string("[General]\nPerTolerancia=") + c.text + "\n");
+        Profile p(path);
+        EXPECT_EQ(LoadSettings(p).search.tolerance, c.expected) << c.text;
+    }
 }
 
 TEST(Settings, DecimalPointUnderASpanishLocale) {
