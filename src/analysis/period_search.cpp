@@ -443,7 +443,7 @@ SearchOutcome RunLombScargleFast(std::span<const ObsPoint> observations, int alg
         last = std::max(reported, 0);
     } else {
         while (reported < count - 1 && !stop)
-            if (progress.Step(++reported))
+            if (progress.Step(++reported) || (reported < count - 1 && progress.StopRequested()))
                 stop = true;
         last = reported;
     }
