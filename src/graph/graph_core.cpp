@@ -574,7 +574,7 @@ class DrawnPositions {
         if (width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxCells) {
             width_ = width;
             height_ = height;
-            cells_.assign(2 * static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+            cells_.assign(kKinds * static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         }
     }
 
@@ -584,13 +584,16 @@ class DrawnPositions {
         const unsigned dy = static_cast<unsigned>(y - top_);
         if (dx >= static_cast<unsigned>(width_) || dy >= static_cast<unsigned>(height_))
             return true;
-        const size_t cell = (static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx) * 2 +
+        const size_t cell = (static_cast<size_t>(dy) * static_cast<size_t>(width_) + dx) * kKinds +
                             static_cast<size_t>(kind);
         if (cells_[cell] != 0)
             return false;
         cells_[cell] = 1;
         return true;
     }
+
+    // Plain and selected figures, each of data or of a copy.
+    static constexpr size_t kKinds = 4;
 
   private:
     static constexpr long long kMaxCells = 1 << 24;
@@ -621,6 +624,46 @@ struct NightPens {
             c.SelectBrush(fill ? Brush::Solid(kNightColours[colourIndex]) : Brush::Hollow());
         }
     }
+};
+
+// The pen and brush of each figure: the graph's own (set before the figures), a night colour,
+// or the faded colour of a copy; selected only when they change.
+struct FigurePens {
+    FigurePens(Canvas& canvas, const ViewStyle& style)
+        : c(canvas),
+          nights(style.ColoreaNoches),
+          own(canvas.CurrentPen()),
+          ownBrush(canvas.CurrentBrush()) {}
+
+    void Select(int colourIndex, bool fill, bool copy) {
+        if (copy) {
+            if (!inCopy || static_cast<int>(fill) != copyFilled) {
+                inCopy = true;
+                copyFilled = fill ? 1 : 0;
+                night = {};
+                c.SelectPen(Pen::Solid(1, kCopyColour));
+                c.SelectBrush(fill ? Brush::Solid(kCopyColour) : Brush::Hollow());
+            }
+            return;
+        }
+        if (inCopy) {
+            inCopy = false;
+            if (!nights) {
+                c.SelectPen(own);
+                c.SelectBrush(ownBrush);
+            }
+        }
+        if (nights)
+            night.Select(c, colourIndex, fill);
+    }
+
+    Canvas& c;
+    bool nights;
+    Pen own;
+    Brush ownBrush;
+    NightPens night;
+    bool inCopy = false;
+    int copyFilled = -1;
 };
 
 }  // namespace
@@ -674,12 +717,14 @@ void GraphCore::BuildFigureList() {
     VisibleBlock& block = *mapped;
     BlockMapping m{XMap(), YMap(), X.min, X.max, 0.0, false};
     const GraphPoint* p = points.data();
+    const bool fadeCopies = !RepeatsAreData();
     const auto sift = [&](int k) {
         const GraphPoint& q = p[block.index[k]];
         const bool selected = testSelection && selection.Contains(q.source);
-        if (drawn.First(block.px[k], block.py[k], selected ? 1 : 0))
-            figures_.push_back(
-                {block.px[k], block.py[k], static_cast<std::uint8_t>(q.colour % 10), selected});
+        const bool copy = fadeCopies && m.shifted;
+        if (drawn.First(block.px[k], block.py[k], (selected ? 1 : 0) + (copy ? 2 : 0)))
+            figures_.push_back({block.px[k], block.py[k], static_cast<std::uint8_t>(q.colour % 10),
+                                selected, copy});
     };
     const int blocks = (std::max(pointCount, 0) + VisibleBlock::kSize - 1) / VisibleBlock::kSize;
     constexpr int kLines = VisibleBlock::kSize * static_cast<int>(sizeof(GraphPoint)) / 64;
@@ -718,13 +763,13 @@ void GraphCore::DrawEveryFigure(Canvas& c, int selectedFigure) {
     const bool testSelection = !selection.Empty();
     const AxisMap xm = XMap();
     const AxisMap ym = YMap();
-    NightPens pens;
-    ForEachVisible([&](int i, double x) {
+    const bool fadeCopies = !RepeatsAreData();
+    FigurePens pens(c, style);
+    ForEachShown([&](int i, double x, bool shifted) {
         const GraphPoint& p = points[static_cast<size_t>(i)];
         const bool selected = testSelection && selection.Contains(p.source);
         const int figure = selected ? selectedFigure : style.Figura;
-        if (style.ColoreaNoches)
-            pens.Select(c, p.colour % 10, figure == 0);
+        pens.Select(p.colour % 10, figure == 0, fadeCopies && shifted);
         DrawFigure(c, xm.ToPage(x), ym.ToPage(p.y), style.TamPunto, figure);
     });
 }
@@ -744,16 +789,26 @@ void GraphCore::DrawPoints(Canvas& c) {
     if (style.Curva) {
         const AxisMap xm = XMap();
         const AxisMap ym = YMap();
+        const bool fadeCopies = !RepeatsAreData();
         bool first = true;
-        ForEachVisible([&](int i, double x) {
+        bool inCopies = false;
+        const Pen line = c.CurrentPen();
+        ForEachShown([&](int i, double x, bool shifted) {
             const int px = xm.ToPage(x);
             const int py = ym.ToPage(points[i].y);
+            // The line goes on into the copies in their faded colour.
+            if (fadeCopies && shifted && !inCopies) {
+                inCopies = true;
+                c.SelectPen(Pen::Solid(style.TamPunto, kCopyColour));
+            }
             if (first)
                 c.MoveTo(px, py);
             else
                 c.LineTo(px, py);
             first = false;
         });
+        if (inCopies)
+            c.SelectPen(line);
     } else if (!skipRepeatedFigures || !opaque(style.Figura) || !opaque(selectedFigure)) {
         DrawEveryFigure(c, selectedFigure);
     } else {
@@ -765,11 +820,10 @@ void GraphCore::DrawPoints(Canvas& c) {
             BuildFigureList();
             figuresKey_ = key;
         }
-        NightPens pens;
+        FigurePens pens(c, style);
         for (const FigureDraw& f : figures_) {
             const int figure = f.selected ? selectedFigure : style.Figura;
-            if (style.ColoreaNoches)
-                pens.Select(c, f.colour, figure == 0);
+            pens.Select(f.colour, figure == 0, f.copy);
             DrawFigure(c, f.x, f.y, style.TamPunto, figure);
         }
     }
@@ -886,16 +940,37 @@ void GraphCore::IdentifyPoints(PagePoint page, float distance) {
         return;
     const AxisMap xm = XMap();
     const AxisMap ym = YMap();
-    std::vector<int> found;
-    ForEachVisible([&](int i, double x) {
+    struct Found {
+        int index;
+        double x;
+        bool copy;
+    };
+    std::vector<Found> found;
+    const bool copies = !RepeatsAreData();
+    ForEachShown([&](int i, double x, bool shifted) {
         const double dx = xm.ToPage(x) - page.x;
         const double dy = ym.ToPage(points[i].y) - page.y;
         if (distance > std::sqrt(dx * dx + dy * dy))
-            found.push_back(i);
+            found.push_back({i, x, copies && shifted});
     });
     // The messages come after the walk: a message box lets other events run.
-    for (int i : found)
-        ShowPointInfo(i);
+    for (const Found& f : found) {
+        if (f.copy)
+            ShowCopyInfo(f.index, f.x);
+        else
+            ShowPointInfo(f.index);
+    }
+}
+
+void GraphCore::ShowCopyInfo(int index, double x) {
+    if (!ui_ || index < 0 || index >= pointCount)
+        return;
+    const GraphPoint& p = points[index];
+    ui_->CaptionedMessage(
+        Format("Copia repetida de la serie, no una observación.\nDibujada en X:\t%lf\n", x) +
+            Format("Es la observación de X:\t%lf\n", p.x) +
+            Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
+        "Datos Punto", UiServices::Icon::Information);
 }
 
 void GraphCore::ShowPointInfo(int index) {
@@ -915,18 +990,39 @@ void GraphCore::SelectPointsInRect(const PageRect& rect) {
         wait.emplace(*ui_);
     const AxisMap xm = XMap();
     const AxisMap ym = YMap();
-    ForEachVisible([&](int i, double x) {
+    if (selection.Empty())
+        markedThroughCopies_.clear();
+    const bool copies = !RepeatsAreData();
+    ForEachShown([&](int i, double x, bool shifted) {
         const int px = xm.ToPage(x);
         if (px < rect.left || px >= rect.right)
             return;
         const int py = ym.ToPage(points[i].y);
-        if (py >= rect.top && py < rect.bottom)
-            selection.Add(points[i].source);
+        if (py < rect.top || py >= rect.bottom)
+            return;
+        const ObsPoint* source = points[i].source;
+        // A point marked where it is data stays so, whatever copies of it are marked too.
+        if (copies && shifted) {
+            if (selection.Add(source))
+                markedThroughCopies_.insert(source);
+        } else {
+            selection.Add(source);
+            markedThroughCopies_.erase(source);
+        }
     });
     if (!selection.Empty()) {
         InvalidateGraph(false);
         RepaintNow();
     }
+}
+
+bool GraphCore::MarkedOnlyThroughCopies() const {
+    if (selection.Empty())
+        return false;
+    for (const ObsPoint* p : selection.Items())
+        if (!markedThroughCopies_.contains(p))
+            return false;
+    return true;
 }
 
 void GraphCore::ClearSelection() {

@@ -121,6 +121,10 @@ struct PrintPlacement {
 // page scales it down to fit instead.
 PrintPlacement PlaceOnSheet(PageSize page, int deviceWidth, int deviceHeight);
 
+// The colour of a repeated copy of the series drawn beyond its last observation: a faded grey,
+// so that a copy is never taken for data.
+inline constexpr Rgb kCopyColour{175, 175, 175};
+
 inline constexpr Rgb kNightColours[10] = {
     {0, 0, 0},   {128, 128, 128}, {128, 64, 64}, {255, 0, 0}, {255, 128, 64},
     {0, 255, 0}, {0, 128, 0},     {0, 255, 255}, {0, 0, 255}, {0, 0, 160},
@@ -221,7 +225,16 @@ class GraphCore {
     // order and points in list order.
     template <class F>
     void ForEachVisible(F&& f) const;
+    // The same with f(index, x, copy): copy is true for the repetitions past the first.
+    template <class F>
+    void ForEachShown(F&& f) const;
     int CopyCount() const;
+    // Whether the repetitions along X are the data themselves (the phases of the next cycle)
+    // rather than copies of the series shifted by its span, which are drawn faded, identified
+    // as copies and deleted only after a question.
+    virtual bool RepeatsAreData() const { return false; }
+    // Every marked point was chosen through a copy, none where it is data.
+    bool MarkedOnlyThroughCopies() const;
 
     // The points drawn: the first pointCount of the list.
     std::span<const GraphPoint> PointList() const {
@@ -258,6 +271,8 @@ class GraphCore {
     // New horizontal limits, with the old ones recorded in the history when `record`.
     void SetLimits(double min, double max, bool record);
     void IdentifyPoints(PagePoint page, float distance);
+    // The point information of a copy drawn at x: what it is a copy of.
+    void ShowCopyInfo(int index, double x);
     void SelectPointsInRect(const PageRect& rect);
     void ClearSelection();
     // The world position of a page point in the form the status bar shows.
@@ -308,6 +323,7 @@ class GraphCore {
         int y;
         std::uint8_t colour;
         bool selected;
+        bool copy;  // a repeated copy, drawn faded
     };
     // Everything the figures of the points depend on; equal keys give the same figures.
     struct FigureKey {
@@ -336,11 +352,18 @@ class GraphCore {
     GraphWindow* window_ = nullptr;
     std::uint64_t pointsRevision_ = 0;
     std::vector<FigureDraw> figures_;
+    // The marked observations chosen only through a copy of theirs, never where they are data.
+    std::unordered_set<const ObsPoint*> markedThroughCopies_;
     std::optional<FigureKey> figuresKey_;  // what figures_ were made from; none when stale
 };
 
 template <class F>
 void GraphCore::ForEachVisible(F&& f) const {
+    ForEachShown([&f](int i, double x, bool) { f(i, x); });
+}
+
+template <class F>
+void GraphCore::ForEachShown(F&& f) const {
     const double period = RepeatPeriod();
     const int copies = CopyCount();
     const double lo = X.min;
@@ -351,7 +374,7 @@ void GraphCore::ForEachVisible(F&& f) const {
         for (int i = 0; i < pointCount; ++i) {
             const double x = r == 0 ? p[i].x : p[i].x + shift;
             if (lo <= x && x <= hi)
-                f(i, x);
+                f(i, x, r != 0);
         }
     }
 }

@@ -51,6 +51,7 @@ class OverlayGraph : public GraphCore {
     // vertical fit and the repetitions of the base are taken over.
     int BuildPoints() override;
     double RepeatPeriod() const override;
+    bool RepeatsAreData() const override { return phaseMode_; }
     void AdjustLabelValue(double& value) const override;
     void ComputeExtents() override;
     void DrawPoints(Canvas& canvas) override;

@@ -43,6 +43,8 @@ class PhaseGraph : public GraphCore {
     // the night colours.
     void AfterBuildPoints() override;
     double RepeatPeriod() const override { return 1.0; }
+    // The next cycle's phases are the diagram itself.
+    bool RepeatsAreData() const override { return true; }
     // A tick at phase 1 or more belongs to the repeated copy: labelled by its own phase.
     void AdjustLabelValue(double& value) const override;
     // "Datos Observación": the Julian day, the phase and the magnitude.

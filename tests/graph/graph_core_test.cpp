@@ -857,6 +857,7 @@ TEST(StatusText, PositionWithTheAxisDecimals) {
 class FoldedGraph : public GraphCore {
   public:
     double RepeatPeriod() const override { return 1.0; }
+    bool RepeatsAreData() const override { return true; }  // the next cycle, as in a phase diagram
     void AdjustLabelValue(double& value) const override {
         if (value >= 1.0)
             value -= 1.0;

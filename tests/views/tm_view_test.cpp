@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <set>
+
 #include "app/shell_fixture.h"
 #include "graph/ui/graph_tools.h"
 #include "graph/ui/limits_dialog.h"
@@ -231,6 +233,80 @@ TEST_F(TmViewTest, RectangleSelectsAndDeletesPointsLeavingNoBandBehind) {
     EXPECT_EQ(v->Graph().selection.Size(), 8);
     ASSERT_TRUE(Frame().RouteCommand(cmd::kClearSelection));
     EXPECT_TRUE(v->Graph().selection.Empty());
+}
+
+// Past the last observation the window repeats the series shifted by its span. The copies are
+// drawn in a faded colour, "Identificar Punto" says what a copy is a copy of, and deleting
+// points marked only through copies asks first, naming the observations that would go.
+TEST_F(TmViewTest, RepeatedCopiesAreSeenIdentifiedAndDeletedAsCopies) {
+    Start();
+    CTMView* v = Open(TwoNights());
+    ASSERT_NE(v, nullptr);
+    TmGraph& g = v->Graph();
+    CQelDoc& doc = v->Doc();
+    const double span = 2450002.9 - 2450000.0;
+    g.SetLimits(2449999.9, 2450006.5, true);
+    ASSERT_GT(g.CopyCount(), 1);
+    // The second night's copy, 2450005.4 to 2450005.8, lies where there is no data.
+    const double copyX = 2450002.5 + span;
+    const int px = g.PageX(copyX);
+    const int py = g.PageY(10.0f + 0.2f * 5);
+    const auto colourAround = [&](int x, int y) {
+        const QImage image = v->RenderClient();
+        std::set<QRgb> seen;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint c = v->PageToClient({x + dx, y + dy});
+                seen.insert(image.pixel(c) & 0xFFFFFFu);
+            }
+        return seen;
+    };
+    const QRgb faded = qRgb(kCopyColour.r, kCopyColour.g, kCopyColour.b) & 0xFFFFFFu;
+    const std::set<QRgb> atCopy = colourAround(px, py);
+    EXPECT_TRUE(atCopy.contains(faded));
+    EXPECT_FALSE(atCopy.contains(0u));  // no black: nothing drawn like data
+    EXPECT_TRUE(colourAround(g.PageX(2450002.5), py).contains(0u));  // the data itself
+
+    // Identified, a copy names the observation it repeats.
+    ui.messages.clear();
+    g.IdentifyPoints({px, py}, 3.0f);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              Format("Copia repetida de la serie, no una observación.\nDibujada en X:\t%lf\n"
+                     "Es la observación de X:\t%lf\nCoordenada Y:\t%lf\n",
+                     copyX, 2450002.5, 11.0));
+    ui.messages.clear();
+
+    // A box around copies of the second night only: four of its observations.
+    const PageRect box{g.PageX(2450005.35), g.PlotRect().top, g.PageX(2450005.75),
+                       g.PlotRect().bottom};
+    g.SelectPointsInRect(box);
+    ASSERT_EQ(g.selection.Size(), 4);
+    EXPECT_TRUE(g.MarkedOnlyThroughCopies());
+    const std::string question =
+        "Los puntos marcados son copias repetidas de la serie, no observaciones.\n"
+        "Borrarlos borra 4 observaciones de los días julianos 2450002.\n¿Desea borrarlas?";
+    ui.answers = {UiServices::Answer::No};
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, question);
+    EXPECT_EQ(doc.Series().Count(), 10);
+    EXPECT_EQ(g.selection.Size(), 4);  // still marked
+    ui.answers = {UiServices::Answer::Yes};
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(doc.Series().Count(), 6);
+
+    // Marked where it is data, a point goes without a question, also with copies marked.
+    ui.messages.clear();
+    g.SetLimits(2449999.9, 2450002.0, true);
+    g.SelectPointsInRect(
+        {g.PageX(2449999.95), g.PlotRect().top, g.PageX(2450000.15), g.PlotRect().bottom});
+    ASSERT_GT(g.selection.Size(), 0);
+    EXPECT_FALSE(g.MarkedOnlyThroughCopies());
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_LT(doc.Series().Count(), 6);
 }
 
 TEST_F(TmViewTest, IdentifyShowsEveryPointNearTheCursor) {

@@ -2,6 +2,7 @@
 #include "graph/ui/cgraf_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QBitmap>
 #include <QContextMenuEvent>
@@ -595,6 +596,29 @@ bool CGrafView::OnAdjustLimits() {
 }
 
 void CGrafView::OnDeleteMarked() {
+    // Marked only through copies drawn past the last observation: what goes are observations
+    // the user may never have seen as such, so the question names them.
+    if (graph_->MarkedOnlyThroughCopies()) {
+        std::vector<double> nights;
+        for (const ObsPoint* p : graph_->selection.Items())
+            nights.push_back(std::floor(p->time));
+        std::sort(nights.begin(), nights.end());
+        nights.erase(std::unique(nights.begin(), nights.end()), nights.end());
+        std::string days;
+        constexpr size_t kDaysNamed = 6;
+        for (size_t i = 0; i < nights.size() && i < kDaysNamed; ++i)
+            days += (i ? ", " : "") + Format("%.0f", nights[i]);
+        if (nights.size() > kDaysNamed)
+            days += Format(" y %d días más", static_cast<int>(nights.size() - kDaysNamed));
+        const std::string text = Format(
+            "Los puntos marcados son copias repetidas de la serie, no observaciones.\n"
+            "Borrarlos borra %d observaciones de los días julianos %s.\n"
+            "¿Desea borrarlas?",
+            graph_->selection.Size(), days.c_str());
+        if (host_.Ui().Message(text, UiServices::Icon::Question, UiServices::Buttons::YesNo) !=
+            UiServices::Answer::Yes)
+            return;
+    }
     std::vector<const ObsPoint*> marked = graph_->selection.Take();
     // Only a light curve has observations to delete.
     if (auto* doc = dynamic_cast<CQelDoc*>(&GetDocument()))
