@@ -32,7 +32,7 @@ bool IsCycleNumber(double value) {
 // A Julian day, full (2.4 million) or reduced by 2 400 000 or 2 450 000 days, which no timing's
 // error reaches.
 bool IsJulianDay(double value) {
-    return value >= 1.0e4;
+    return std::isfinite(value) && value >= 1.0e4;
 }
 
 // Calls line(text, number) for each line of the file, counted from 1, the text cut at a NUL as

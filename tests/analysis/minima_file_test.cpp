@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "support/test_support.h"
 
 namespace qel {
@@ -116,6 +118,9 @@ TEST(MinimaFile, CycleTimeListsAndSecondNumbersThatAreNoError) {
         {"2458371.44470 2458371.9", 2458371.44470, 2458371.9f, 1, 0},   // two times
         {"2458371.44470 1234", 2458371.44470, 1234.0f, 0, 1},           // time then cycle
         {"1234.25 2458371.44470", 1234.25, 2458371.44470f, 1, 0},       // no cycle first
+        // An infinite second number is no Julian day, so the cycle stays the time, also when
+        // the line is read back as written.
+        {"136721 inf", 136721.0, std::numeric_limits<float>::infinity(), 0, 1},
     };
     for (const Case& c : cases) {
         const std::vector<MinimumRecord> read = ParseMinimaFile(c.line);
