@@ -2,6 +2,7 @@
 #include "analysis/minimum.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -88,7 +89,11 @@ MinimumResult KweeVanWoerdenResult(std::span<const double> times, std::span<cons
 
     // The parabola S = a T^2 + b T + c through the three trial points, by Cramer's rule.
     const double d = (t1 * t1 * t2 - t1 * t2 * t2) + (t2 * t2 - t1 * t1) * t3 + (t1 - t2) * t3 * t3;
-    if (std::fabs(d) < 1e-12) {
+    // The trial times are delta apart, so the determinant is -2 delta^3 but for rounding; it is
+    // null only when it is no larger than the rounding of the terms it sums (about the times'
+    // squares times delta), whatever the branch's length and its number of points.
+    const double scale = std::max({std::fabs(t1), std::fabs(t2), std::fabs(t3)});
+    if (!(std::fabs(d) > 64.0 * DBL_EPSILON * scale * scale * std::fabs(t2 - t3))) {
         result.failure = MinimumFailure::NullDeterminant;
         return result;
     }

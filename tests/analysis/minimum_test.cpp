@@ -84,6 +84,25 @@ TEST(KweeVanWoerden, SymmetricBranchGivesItsCentre) {
     }
 }
 
+// A short eclipse window densely sampled, as a fast cadence gives: 0.2 d of 5,001 and 20,001
+// points puts the trial times 4e-5 d and 1e-5 d apart (a determinant of 1.3e-13 and 2e-15), a
+// sound fit and no null determinant.
+TEST(KweeVanWoerden, AShortDenseWindowIsTimed) {
+    for (int n : {5001, 20001}) {
+        std::vector<double> t(static_cast<size_t>(n));
+        std::vector<float> m(static_cast<size_t>(n));
+        const double centre = 0.09991;  // within the walk of the search from the middle
+        for (int i = 0; i < n; ++i) {
+            t[i] = 0.2 * i / (n - 1);
+            const double x = (t[i] - centre) / 0.03;
+            m[i] = static_cast<float>(10.0 + 0.5 * std::exp(-x * x));
+        }
+        const MinimumResult r = KweeVanWoerdenResult(t, m, 2458739.9);
+        ASSERT_TRUE(r.Ok()) << n << " points: " << static_cast<int>(r.failure);
+        EXPECT_TRUE(Near(r.time, 2458739.9 + centre, 1e-6)) << n << " points";
+    }
+}
+
 TEST(KweeVanWoerden, MinimumBeyondTheBranchEnd) {
     // The descending half of an eclipse whose bottom lies past the last observation.
     auto halfBranch = [](int n, std::vector<double>& t, std::vector<float>& m) {
