@@ -445,8 +445,8 @@ bool CQelApp::RunEphemerisDialog(Ephemeris& ephemeris) {
     return true;
 }
 
-bool CQelApp::RunPeriodSearchDialog(SearchValues& params) {
-    PeriodSearchDialog dialog(Ui(), params, Ui().MainWindow());
+bool CQelApp::RunPeriodSearchDialog(SearchValues& params, std::span<const ObsPoint> observations) {
+    PeriodSearchDialog dialog(Ui(), params, Ui().MainWindow(), observations);
     if (Ui().ExecDialog(dialog) != QDialog::Accepted)
         return false;
     params = dialog.Values();
@@ -472,7 +472,7 @@ void CQelApp::OnPhaseDiagram(CQelDoc& document) {
 
 void CQelApp::OnPeriodSearch(CQelDoc& document) {
     SearchValues p = document.Search();
-    if (!RunPeriodSearchDialog(p))
+    if (!RunPeriodSearchDialog(p, document.Series().Points()))
         return;
     document.Search() = p;
     AppSettings().search = p;
@@ -482,7 +482,7 @@ void CQelApp::OnPeriodSearch(CQelDoc& document) {
 
 void CQelApp::OnSignificance(CQelDoc& document) {
     SearchValues p = document.Search();
-    if (!RunPeriodSearchDialog(p))
+    if (!RunPeriodSearchDialog(p, document.Series().Points()))
         return;
     // The search is asked first, as "Buscar Periodo" asks it; a Cancel of either keeps nothing.
     const std::optional<SignificanceValues> values =

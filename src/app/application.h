@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include <QPrinter>
@@ -113,7 +114,7 @@ class CQelApp : public DocApp, public GraphHost {
     void OnSignificance(CQelDoc& document);
     // The "Efemerides" and "Busqueda de Periodos" dialogs; true on OK with the values back.
     bool RunEphemerisDialog(Ephemeris& ephemeris);
-    bool RunPeriodSearchDialog(SearchValues& params);
+    bool RunPeriodSearchDialog(SearchValues& params, std::span<const ObsPoint> observations);
     // A period that cannot fold the curve opens no phase window.
     void OpenPhaseWindow(CQelDoc& document);
     void OpenPeriodogramWindow(CQelDoc& document);

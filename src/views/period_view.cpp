@@ -62,7 +62,7 @@ void CPerdView::OnSearchAgain() {
         proposed.start = static_cast<float>(g.MarkerX(g.markers.initial));
     if (g.markers.final)
         proposed.end = static_cast<float>(g.MarkerX(g.markers.final));
-    PeriodSearchDialog dialog(Host().Ui(), proposed, this);
+    PeriodSearchDialog dialog(Host().Ui(), proposed, this, Doc().Series().Points());
     if (Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
     const SearchValues& chosen = dialog.Values();

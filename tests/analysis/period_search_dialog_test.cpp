@@ -1,6 +1,10 @@
 // The period search dialog, built without a window around it.
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include <vector>
 
 #include "analysis/ui/period_search_dialog.h"
 #include "platform/qt/scripted_qt_ui.h"
@@ -36,6 +40,53 @@ TEST(PeriodSearchDialog, RefusesAPdmParameterThatGivesNoBins) {
     other.accept();
     EXPECT_EQ(other.result(), QDialog::Accepted);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// "Automática" sets the grid from the series: the count shows before the search starts, and a
+// counted grid too coarse for the series' peaks is said in the dialog, which still accepts it.
+TEST(PeriodSearchDialog, ShowsTheGridCountAndWarnsOfACoarseGrid) {
+    ScriptedQtUi ui;
+    const std::vector<ObsPoint> series = {{100.0, 1.0f, 0}, {110.0, 2.0f, 0}, {140.0, 1.5f, 0}};
+    PeriodSearchDialog d(ui, {0.5f, 2.0f, 10, 4, ""}, nullptr, series);
+    auto* automatic = d.findChild<QCheckBox*>(QStringLiteral("automatica"));
+    auto* oversampling = d.findChild<QLineEdit*>(QStringLiteral("sobremuestreo"));
+    auto* points = d.findChild<QLineEdit*>(QStringLiteral("1019"));
+    auto* count = d.findChild<QLabel*>(QStringLiteral("rejilla"));
+    auto* warning = d.findChild<QLabel*>(QStringLiteral("aviso"));
+    ASSERT_TRUE(automatic && oversampling && points && count && warning);
+    EXPECT_EQ(automatic->text(), QStringLiteral("&Automática"));
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(oversampling->text(), QStringLiteral("5"));
+    EXPECT_TRUE(count->text().startsWith(QStringLiteral("10 periodos de prueba")));
+    EXPECT_TRUE(warning->text().startsWith(
+        QStringLiteral("La rejilla es demasiado gruesa para esta serie: ")));
+    EXPECT_TRUE(warning->text().contains(QStringLiteral("Harían falta 480 puntos")));
+    points->setText(QStringLiteral("480"));
+    EXPECT_TRUE(warning->text().isEmpty());
+
+    automatic->setChecked(true);
+    EXPECT_FALSE(points->isEnabled());
+    EXPECT_TRUE(count->text().startsWith(QStringLiteral("301 periodos de prueba")));
+    EXPECT_TRUE(warning->text().isEmpty());
+    oversampling->setText(QStringLiteral("1"));
+    EXPECT_TRUE(count->text().startsWith(QStringLiteral("61 periodos de prueba")));
+    oversampling->setText(QStringLiteral("0"));
+    d.accept();  // an oversampling of 0 is refused with its field
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    oversampling->setText(QStringLiteral("7.5"));
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.Values().autoGrid);
+    EXPECT_EQ(d.Values().oversampling, 7.5f);
+
+    // A coarse grid is only a warning: OK accepts it.
+    PeriodSearchDialog coarse(ui, {0.5f, 2.0f, 10, 4, ""}, nullptr, series);
+    ui.messages.clear();
+    coarse.accept();
+    EXPECT_EQ(coarse.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(coarse.Values().autoGrid);
 }
 
 }  // namespace

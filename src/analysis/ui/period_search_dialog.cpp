@@ -1,6 +1,7 @@
 // The "Busqueda de Periodos" dialog.
 #include "analysis/ui/period_search_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -9,14 +10,22 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "analysis/messages/messages.h"
+#include "platform/cformat.h"
 
 namespace qel {
 
-PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent)
+PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent,
+                                       std::span<const ObsPoint> observations)
     : ExchangeDialog(ui, parent),
       values_(values),
+      observations_(observations),
+      automatic_(new QCheckBox(QStringLiteral("&Automática"), this)),
+      oversampling_(new QLineEdit(this)),
+      gridCount_(new QLabel(this)),
+      gridWarning_(new QLabel(this)),
       methods_(PeriodAlgorithms()),
       start_(new QLineEdit(this)),
       end_(new QLineEdit(this)),
@@ -36,6 +45,19 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& value
     form->addRow(QStringLiteral("Periodo Inicial:"), start_);
     form->addRow(QStringLiteral("Periodo Final:"), end_);
     form->addRow(QStringLiteral("Puntos:"), points_);
+    automatic_->setObjectName(QStringLiteral("automatica"));
+    automatic_->setToolTip(QStringLiteral(
+        "Frecuencias de prueba uniformes entre los dos periodos, separadas 1/(sobremuestreo × "
+        "intervalo de tiempo de la serie)"));
+    form->addRow(automatic_);
+    oversampling_->setObjectName(QStringLiteral("sobremuestreo"));
+    form->addRow(QStringLiteral("&Sobremuestreo:"), oversampling_);
+    gridCount_->setObjectName(QStringLiteral("rejilla"));
+    form->addRow(gridCount_);
+    gridWarning_->setObjectName(QStringLiteral("aviso"));
+    gridWarning_->setWordWrap(true);
+    gridWarning_->setStyleSheet(QStringLiteral("color: #a00000"));
+    form->addRow(gridWarning_);
 
     auto* group = new QGroupBox(QStringLiteral("Algoritmo"), this);
     auto* groupLayout = new QVBoxLayout(group);
@@ -62,6 +84,39 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& value
         values_.method = row;
         ShowParameterFor(row);
     });
+    for (QLineEdit* edit : {start_, end_, points_, oversampling_})
+        connect(edit, &QLineEdit::textChanged, this, [this] { ShowGrid(); });
+    connect(automatic_, &QCheckBox::toggled, this, [this] { ShowGrid(); });
+    ShowGrid();
+}
+
+void PeriodSearchDialog::ShowGrid() {
+    points_->setEnabled(!automatic_->isChecked());
+    oversampling_->setEnabled(automatic_->isChecked());
+    // The fields as they stand, read as the exchange reads them; a field that does not read
+    // shows nothing until it does.
+    SearchValues v = values_;
+    const bool ok = ParseFieldFloat(start_->text().toStdString(), v.start);
+    const bool okEnd = ParseFieldFloat(end_->text().toStdString(), v.end);
+    const bool okPoints = ParseFieldInt(points_->text().toStdString(), v.points);
+    const bool okOversampling =
+        ParseFieldFloat(oversampling_->text().toStdString(), v.oversampling);
+    v.autoGrid = automatic_->isChecked();
+    gridCount_->clear();
+    gridWarning_->clear();
+    if (observations_.empty() || !ok || !okEnd || (v.autoGrid ? !okOversampling : !okPoints))
+        return;
+    // Only the grid is asked about here: the method's own refusals come with OK.
+    v.method = 4;
+    if (SearchRefusal(observations_, v) != SearchFailure::None)
+        return;
+    const TrialGrid grid = RequestGrid(observations_, v);
+    gridCount_->setText(QString::fromUtf8(Format("%d periodos de prueba (picos de %.6g c/d)",
+                                                 grid.count, 1.0 / TimeSpan(observations_))
+                                              .c_str()));
+    const GridResolution r = CheckGridResolution(observations_, v);
+    if (r.coarse)
+        gridWarning_->setText(QString::fromStdString(CoarseGridMessage(r)));
 }
 
 void PeriodSearchDialog::ShowParameterFor(int method) {
@@ -76,7 +131,12 @@ void PeriodSearchDialog::DoDataExchange(DataExchange& dx) {
     dx.Field(start_, values_.start);
     dx.Field(end_, values_.end);
     dx.Field(points_, values_.points);
+    dx.Field(automatic_, values_.autoGrid);
+    dx.Field(oversampling_, values_.oversampling);
     dx.Field(parameter_, values_.parameter);
+    if (dx.Saving() && !dx.Failed() && values_.autoGrid &&
+        !(values_.oversampling > 0.0f && std::isfinite(values_.oversampling)))
+        dx.Fail(oversampling_, SearchFailureMessage(SearchFailure::OversamplingNotPositive));
     if (dx.Saving() && methodList_->currentRow() >= 0)
         values_.method = methodList_->currentRow();
     // A parameter the method cannot search with is refused here, with the field to mend it.

@@ -8,6 +8,7 @@
 #include "documents/documents.h"
 #include "platform/qt/data_exchange.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -18,7 +19,10 @@ class PeriodSearchDialog : public ExchangeDialog {
     Q_OBJECT
 
   public:
-    PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent = nullptr);
+    // observations: the light curve the search is for, from which the automatic grid takes
+    // its span and the coarse grid its warning (none: neither is shown).
+    PeriodSearchDialog(UiServices& ui, const SearchValues& values, QWidget* parent = nullptr,
+                       std::span<const ObsPoint> observations = {});
     const SearchValues& Values() const { return values_; }
 
   protected:
@@ -26,7 +30,15 @@ class PeriodSearchDialog : public ExchangeDialog {
 
   private:
     void ShowParameterFor(int method);
+    // The grid the fields ask for now: the count before the search, and the warning of a grid
+    // too coarse for the series.
+    void ShowGrid();
     SearchValues values_;
+    std::span<const ObsPoint> observations_;
+    QCheckBox* automatic_;
+    QLineEdit* oversampling_;
+    QLabel* gridCount_;
+    QLabel* gridWarning_;
     std::span<const PeriodAlgorithm> methods_;
     QLineEdit* start_;
     QLineEdit* end_;
