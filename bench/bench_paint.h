@@ -26,7 +26,7 @@ void PaintLoop(benchmark::State& state, Graph& graph, bool afterChange) {
         graph.Paint(canvas, {page.width / 2, page.height / 2});
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * graph.pointCount);
+    state.SetItemsProcessed(state.iterations() * graph.PointCount());
 }
 
 }  // namespace qel::bench

@@ -98,8 +98,8 @@ BENCHMARK(BM_PaintTenMillionPointsPlainMapping)
 // Ten million points of which every hundredth is selected, painted after a change.
 void BM_PaintTenMillionPointsSelected(benchmark::State& state) {
     Graph g(false, 0, false, 10'000'000);
-    for (int i = 0; i < g.graph.pointCount; i += 100)
-        g.graph.selection.Add(g.graph.points[static_cast<size_t>(i)].source);
+    for (int i = 0; i < g.graph.PointCount(); i += 100)
+        g.graph.selection.Add(g.graph.Points()[static_cast<size_t>(i)].source);
     qel::bench::PaintLoop(state, g.graph, true);
 }
 BENCHMARK(BM_PaintTenMillionPointsSelected)->Unit(benchmark::kMillisecond);
@@ -118,14 +118,14 @@ void BM_MapTenMillionPoints(benchmark::State& state) {
     static qel::VisibleBlock block;
     for (auto _ : state) {
         long long visible = 0;
-        for (int first = 0; first < c.pointCount; first += qel::VisibleBlock::kSize) {
-            const int n = std::min(qel::VisibleBlock::kSize, c.pointCount - first);
-            visible += qel::MapBlock(c.points.data() + first, n, first, m, block, path);
+        for (int first = 0; first < c.PointCount(); first += qel::VisibleBlock::kSize) {
+            const int n = std::min(qel::VisibleBlock::kSize, c.PointCount() - first);
+            visible += qel::MapBlock(c.Points().data() + first, n, first, m, block, path);
         }
         benchmark::DoNotOptimize(visible);
         benchmark::DoNotOptimize(block);
     }
-    state.SetItemsProcessed(state.iterations() * c.pointCount);
+    state.SetItemsProcessed(state.iterations() * c.PointCount());
 }
 BENCHMARK(BM_MapTenMillionPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -43,7 +43,7 @@ void BM_OpenMillionObservations(benchmark::State& state) {
         qel::Document* doc = app.OpenDocumentFile(file);
         auto* view = dynamic_cast<qel::CTMView*>(app.MainWnd()->ActiveView());
         view->viewport()->repaint();
-        benchmark::DoNotOptimize(view->Graph().pointCount);
+        benchmark::DoNotOptimize(view->Graph().PointCount());
         state.PauseTiming();
         doc->SetModifiedFlag(false);
         app.MainWnd()->ActiveChild()->close();

@@ -75,7 +75,7 @@ void SearchFromOk(benchmark::State& state, int method, const char* parameter) {
         });
         frame.RouteCommand(qel::cmd::kPeriodSearch);
         auto* view = dynamic_cast<qel::CPerdView*>(frame.ActiveView());
-        if (!view || view->Graph().pointCount != 10000) {
+        if (!view || view->Graph().PointCount() != 10000) {
             state.SkipWithError("no periodogram");
             break;
         }
@@ -117,7 +117,7 @@ void BM_PhaseArrowKeyMillion(benchmark::State& state) {
         QKeyEvent key(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(view, &key);
         right = !right;
-        benchmark::DoNotOptimize(view->Graph().points.data());
+        benchmark::DoNotOptimize(view->Graph().Points().data());
     }
 }
 BENCHMARK(BM_PhaseArrowKeyMillion)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -124,7 +124,7 @@ void BM_PhaseWindowFill(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
     for (auto _ : state) {
         f.graph.InitialUpdate();
-        benchmark::DoNotOptimize(f.graph.points.data());
+        benchmark::DoNotOptimize(f.graph.Points().data());
     }
 }
 BENCHMARK(BM_PhaseWindowFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -150,7 +150,7 @@ void BM_PhaseWindowFillInterfacePart(benchmark::State& state) {
         nullptr);
     for (auto _ : state) {
         f.graph.InitialUpdate();
-        benchmark::DoNotOptimize(f.graph.points.data());
+        benchmark::DoNotOptimize(f.graph.Points().data());
     }
 }
 BENCHMARK(BM_PhaseWindowFillInterfacePart)

@@ -228,7 +228,7 @@ void BM_UndoRedoDeleteMarkedInTheWindow(benchmark::State& state) {
         view->viewport()->repaint();
         doc->History().redo();
         view->viewport()->repaint();
-        benchmark::DoNotOptimize(view->Graph().pointCount);
+        benchmark::DoNotOptimize(view->Graph().PointCount());
     }
     doc->SetModifiedFlag(false);
     app.MainWnd()->close();

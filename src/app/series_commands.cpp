@@ -34,8 +34,8 @@ const CGrafView* OperandWindow(View* view) {
 std::span<const GraphPoint> PointsOf(const CGrafView& window) {
     const GraphCore& graph = window.Graph();
     const size_t n =
-        std::min(static_cast<size_t>(std::max(graph.pointCount, 0)), graph.points.size());
-    return {graph.points.data(), n};
+        std::min(static_cast<size_t>(std::max(graph.PointCount(), 0)), graph.Points().size());
+    return {graph.Points().data(), n};
 }
 
 // The operations' questions are asked on the interface thread before the computation starts;

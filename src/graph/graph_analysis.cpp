@@ -10,8 +10,8 @@ namespace qel {
 int MarkOutliers(GraphCore& graph, float mean, float sd, float sigmas) {
     const float limit = sigmas * sd;
     int added = 0;
-    for (int i = 0; i < graph.pointCount; ++i) {
-        const GraphPoint& p = graph.points[static_cast<size_t>(i)];
+    for (int i = 0; i < graph.PointCount(); ++i) {
+        const GraphPoint& p = graph.Points()[static_cast<size_t>(i)];
         if (p.source && std::fabs(static_cast<double>(p.y) - mean) > limit &&
             graph.selection.Add(p.source))
             ++added;
@@ -40,9 +40,9 @@ bool HasMinima(const GraphCore& graph) {
 MinimumTiming TimeBetweenMarkers(GraphCore& graph, MinimumRoutine routine) {
     const double x1 = graph.markers.initial ? graph.MarkerX(graph.markers.initial) : graph.X.min;
     const double x2 = graph.markers.final ? graph.MarkerX(graph.markers.final) : graph.X.max;
-    const std::span<const GraphPoint> points(graph.points.data(),
-                                             static_cast<size_t>(graph.pointCount));
-    if (graph.sorted)
+    const std::span<const GraphPoint> points(graph.Points().data(),
+                                             static_cast<size_t>(graph.PointCount()));
+    if (graph.Sorted())
         return ComputeMinimumBetween(points, x1, x2, routine);
     // The stretch is found by bisection and the method needs ascending times; the graph's own
     // order stays, as its nights are counted in it.

@@ -236,6 +236,28 @@ class GraphCore {
     // Every marked point was chosen through a copy, none where it is data.
     bool MarkedOnlyThroughCopies() const;
 
+    // The point list (the first PointCount entries are drawn), read only.
+    const std::vector<GraphPoint>& Points() const { return points; }
+    int PointCount() const { return pointCount; }
+    // The points are in increasing x.
+    bool Sorted() const { return sorted; }
+    // A new point list, every entry drawn; the figures kept from the last paint go.
+    void SetPoints(std::vector<GraphPoint> list, bool inOrder) {
+        points = std::move(list);
+        pointCount = static_cast<int>(points.size());
+        sorted = inOrder;
+        PointsChanged();
+    }
+    // The drawn points to change in place (their values or colours, not their number); the
+    // figures kept from the last paint go, and the points count as unsorted when `reorders`.
+    std::span<GraphPoint> EditPoints(bool reorders) {
+        PointsChanged();
+        if (reorders)
+            sorted = false;
+        return {points.data(),
+                std::min(static_cast<size_t>(std::max(pointCount, 0)), points.size())};
+    }
+
     // The points drawn: the first pointCount of the list.
     std::span<const GraphPoint> PointList() const {
         return {points.data(),
@@ -281,10 +303,6 @@ class GraphCore {
     ViewStyle style;
     GraphAxis X;
     GraphAxis Y;
-    // The point list; the first pointCount entries are drawn.
-    std::vector<GraphPoint> points;
-    int pointCount = 0;
-    bool sorted = false;  // the points are in increasing x
     PlotLayout layout;
     Markers markers;
     std::vector<IntervalRecord> intervalHistory;  // earlier horizontal limits, oldest first
@@ -312,6 +330,11 @@ class GraphCore {
 
     ObsSeries* series_ = nullptr;
     UiServices* ui_ = nullptr;
+    // The point list, the first pointCount entries drawn; a kind of graph builds it in its
+    // steps, and says PointsChanged after writing into it.
+    std::vector<GraphPoint> points;
+    int pointCount = 0;
+    bool sorted = false;  // the points are in increasing x
 
   private:
     void DrawHorizontalDivisions(Canvas& canvas);

@@ -261,10 +261,10 @@ TEST_F(DocumentTest, SortingStartsEveryWindowOverAsWhenItWasFirstShown) {
     EXPECT_EQ(g.Y.max, 14.0f);
     EXPECT_TRUE(g.selection.Empty());
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("mixed.djm, (4 puntos)"));
-    ASSERT_EQ(g.pointCount, 4);
+    ASSERT_EQ(g.PointCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(g.points[i].source, &doc->Series().Points()[i]);
-        EXPECT_EQ(g.points[i].x, doc->Series().Points()[i].time);
+        EXPECT_EQ(g.Points()[i].source, &doc->Series().Points()[i]);
+        EXPECT_EQ(g.Points()[i].x, doc->Series().Points()[i].time);
     }
     EXPECT_TRUE(g.Representable());
 }

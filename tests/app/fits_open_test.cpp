@@ -106,9 +106,9 @@ TEST_F(ShellTest, ATessLightCurveOpensWithTheChosenFluxAndGetsAPeriodAndAMinimum
     auto* periodogram = dynamic_cast<CPerdView*>(Frame().ActiveView());
     ASSERT_NE(periodogram, nullptr);
     const GraphCore& p = periodogram->Graph();
-    ASSERT_EQ(p.pointCount, 1501);
+    ASSERT_EQ(p.PointCount(), 1501);
     const auto best =
-        std::max_element(p.points.begin(), p.points.begin() + p.pointCount,
+        std::max_element(p.Points().begin(), p.Points().begin() + p.PointCount(),
                          [](const GraphPoint& a, const GraphPoint& b) { return a.y < b.y; });
     EXPECT_NEAR(best->x, kPeriod, 0.002);
 

@@ -402,9 +402,9 @@ TEST_F(ShellTest, AnImportedCurveGetsAPeriodSearch) {
     ASSERT_NE(periodogram, nullptr);
     EXPECT_EQ(&periodogram->GetDocument(), doc);
     const GraphCore& g = periodogram->Graph();
-    ASSERT_EQ(g.pointCount, 501);
+    ASSERT_EQ(g.PointCount(), 501);
     const auto best =
-        std::max_element(g.points.begin(), g.points.begin() + g.pointCount,
+        std::max_element(g.Points().begin(), g.Points().begin() + g.PointCount(),
                          [](const GraphPoint& a, const GraphPoint& b) { return a.y < b.y; });
     EXPECT_NEAR(best->x, 0.5, 0.002);
 }

@@ -93,8 +93,8 @@ class ImportTrialTest : public test::ShellTest {
         if (!periodogram)
             return std::numeric_limits<double>::quiet_NaN();
         const GraphCore& p = periodogram->Graph();
-        EXPECT_EQ(p.pointCount, 2001);
-        return std::max_element(p.points.begin(), p.points.begin() + p.pointCount,
+        EXPECT_EQ(p.PointCount(), 2001);
+        return std::max_element(p.Points().begin(), p.Points().begin() + p.PointCount(),
                                 [](const GraphPoint& a, const GraphPoint& b) { return a.y < b.y; })
             ->x;
     }

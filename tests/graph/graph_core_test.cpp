@@ -87,13 +87,13 @@ TEST(GraphPoints, AnArrayThatCannotBeHadIsRefusedBeforeTheBuild) {
     const bool refused = !graph.ReservePoints();
     setrlimit(RLIMIT_AS, &saved);
     EXPECT_TRUE(refused);
-    EXPECT_EQ(graph.points.capacity(), 0u);
+    EXPECT_EQ(graph.Points().capacity(), 0u);
     ASSERT_TRUE(graph.ReservePoints());
-    const GraphPoint* reserved = graph.points.data();
-    EXPECT_GE(graph.points.capacity(), static_cast<size_t>(n));
+    const GraphPoint* reserved = graph.Points().data();
+    EXPECT_GE(graph.Points().capacity(), static_cast<size_t>(n));
     graph.InitialUpdate();  // the points go into the array had
-    EXPECT_EQ(graph.points.data(), reserved);
-    EXPECT_EQ(graph.pointCount, n);
+    EXPECT_EQ(graph.Points().data(), reserved);
+    EXPECT_EQ(graph.PointCount(), n);
 #endif
 }
 
@@ -233,7 +233,7 @@ TEST(GraphLayout, GraphsThatCannotBeDrawn) {
     GraphStyle fixed("TM");
     fixed.x.EscAuto = fixed.y.EscAuto = false;
     GraphFixture empty({}, fixed);
-    EXPECT_EQ(empty.graph.pointCount, 0);
+    EXPECT_EQ(empty.graph.PointCount(), 0);
     EXPECT_FALSE(empty.graph.Representable());
     paintsOnlyTheMessage(empty.graph);
     empty.graph.AutoScaleY();
@@ -509,7 +509,7 @@ TEST(Figures, CallsOfEachFigure) {
 TEST(DrawPoints, SelectionFiguresAndPens) {
     GraphFixture f(Ramp());
     GraphCore& g = f.graph;
-    g.selection.Add(g.points[3].source);
+    g.selection.Add(g.Points()[3].source);
     StrokeCanvas c;
     c.SelectPen(Pen::Solid(4, {1, 2, 3}));
     c.SelectBrush(Brush::Solid({4, 5, 6}));
@@ -521,7 +521,7 @@ TEST(DrawPoints, SelectionFiguresAndPens) {
     ASSERT_EQ(squares.size(), 9u);
     for (const std::string& square : squares)
         EXPECT_TRUE(square.ends_with(" solid 0,0,0")) << square;
-    const int px = g.PageX(g.points[3].x), py = g.PageY(g.points[3].y);
+    const int px = g.PageX(g.Points()[3].x), py = g.PageY(g.Points()[3].y);
     EXPECT_EQ(c.strokes, (std::vector<std::string>{
                              Format("solid 0 0,0,0 %d,%d-%d,%d", px - 1, py - 1, px + 2, py + 2),
                              Format("solid 0 0,0,0 %d,%d-%d,%d", px + 2, py - 1, px - 1, py + 2)}));
@@ -550,8 +550,8 @@ TEST(DrawPoints, JoinedCurveDrawsNoFigures) {
                                                    "solid 3 0,0,0 19,142-218,232"}));
     StrokeCanvas p;
     g.Paint(p, {0, 0});  // the paint sorts the points first
-    EXPECT_TRUE(g.sorted);
-    EXPECT_EQ(g.points.front().x, 1.0);
+    EXPECT_TRUE(g.Sorted());
+    EXPECT_EQ(g.Points().front().x, 1.0);
     EXPECT_EQ(p.Count("FillRect"), 0);
     const std::vector<std::string> line = {"solid 3 0,0,0 19,142-218,232",
                                            "solid 3 0,0,0 218,232-417,53"};
@@ -575,9 +575,9 @@ TEST(DrawPoints, NightColoursByTheNightList) {
     GraphCore& g = f.graph;
     g.style.ColoreaNoches = true;
     g.ColourNights();
-    EXPECT_EQ(g.points[0].colour, 0);
-    EXPECT_EQ(g.points[2].colour, 1);
-    EXPECT_EQ(g.points[3].colour, 2);  // outside every night: the night count
+    EXPECT_EQ(g.Points()[0].colour, 0);
+    EXPECT_EQ(g.Points()[2].colour, 1);
+    EXPECT_EQ(g.Points()[3].colour, 2);  // outside every night: the night count
     StrokeCanvas c;
     g.DrawPoints(c);
     EXPECT_EQ(c.Matching("FillRect"),
@@ -797,7 +797,7 @@ TEST(Selection, RectangleAddsEachObservationOnce) {
     EXPECT_EQ(g.selection.Size(), 4);
     g.SelectPointsInRect({100, 0, 196, 400});
     EXPECT_EQ(g.selection.Size(), 5);
-    EXPECT_EQ(g.selection.Items()[4], g.points[4].source);
+    EXPECT_EQ(g.selection.Items()[4], g.Points()[4].source);
     EXPECT_EQ(ui.waitCursorShown, 2);
     EXPECT_EQ(ui.waitDepth, 0);
     g.ClearSelection();

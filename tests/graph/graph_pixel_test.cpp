@@ -163,7 +163,7 @@ TEST(GraphPixels, NightColours) {
         f.graph.Paint(c, {0, 0});
     }
     auto colourAt = [&](int index) {
-        const GraphPoint& p = f.graph.points[index];
+        const GraphPoint& p = f.graph.Points()[index];
         return image.pixel(f.graph.PageX(p.x), f.graph.PageY(p.y));
     };
     EXPECT_EQ(colourAt(0), kBlackPixel);
@@ -203,8 +203,8 @@ TEST(GraphPixels, RepeatedFiguresLeftOutChangeNoPixel) {
     GraphFixture f(obs);
     f.series.SetNightList(nights);
     GraphCore& g = f.graph;
-    for (int i = 0; i < static_cast<int>(g.points.size()); i += 3)
-        g.selection.Add(g.points[static_cast<size_t>(i)].source);
+    for (int i = 0; i < static_cast<int>(g.Points().size()); i += 3)
+        g.selection.Add(g.Points()[static_cast<size_t>(i)].source);
     for (const bool nightColours : {false, true}) {
         for (int figure = 0; figure <= 5; ++figure) {
             for (const int size : {1, 3, 8}) {
@@ -229,8 +229,8 @@ TEST(GraphPixels, RealCurveRepaintsTheSameWithRepeatsLeftOut) {
     g.SetStyle(GraphStyle("TM"));
     g.SetSeries(&series);
     g.InitialUpdate();
-    for (int i = 0; i < g.pointCount; i += 97)
-        g.selection.Add(g.points[static_cast<size_t>(i)].source);
+    for (int i = 0; i < g.PointCount(); i += 97)
+        g.selection.Add(g.Points()[static_cast<size_t>(i)].source);
     for (const bool nightColours : {false, true}) {
         for (const int figure : {0, 2, 5}) {
             g.style.ColoreaNoches = nightColours;
@@ -292,8 +292,8 @@ TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
         {"figure", [&] { g.style.Figura = 2; }},
         {"selection",
          [&] {
-             for (int i = 0; i < g.pointCount; i += 4)
-                 g.selection.Add(g.points[static_cast<size_t>(i)].source);
+             for (int i = 0; i < g.PointCount(); i += 4)
+                 g.selection.Add(g.Points()[static_cast<size_t>(i)].source);
          }},
         {"selection cleared", [&] { g.ClearSelection(); }},
         {"night colours",
@@ -304,7 +304,7 @@ TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
         {"nights regrouped",
          [&] {
              series.SetNightList(std::make_shared<std::vector<Night>>(
-                 std::vector<Night>{{0, g.pointCount - 1, -1e9, 1e9}}));
+                 std::vector<Night>{{0, g.PointCount() - 1, -1e9, 1e9}}));
              g.ColourNights();
          }},
         {"plot size",
@@ -322,15 +322,15 @@ TEST(GraphPixels, FiguresKeptFromAPaintFollowEveryChange) {
          }},
         {"a point moved in place",
          [&] {
-             GraphPoint& p = g.points[static_cast<size_t>(g.pointCount / 2)];
+             // Editing in place is all it takes for the kept figures to go.
+             GraphPoint& p = g.EditPoints(false)[static_cast<size_t>(g.PointCount() / 2)];
              p.x = (g.X.min + g.X.max) / 2;
              p.y = static_cast<float>((g.Y.min + g.Y.max) / 2);
-             g.PointsChanged();
          }},
         {"deletion",
          [&] {
              for (int i = 100; i < 400; ++i)
-                 g.selection.Add(g.points[static_cast<size_t>(i)].source);
+                 g.selection.Add(g.Points()[static_cast<size_t>(i)].source);
              std::vector<const ObsPoint*> marked = g.selection.Take();
              series.RemoveMarked(marked);
              g.SeriesChanged();
@@ -373,17 +373,16 @@ TEST(GraphPixels, SelectionOverTwoSeriesAndComputedPoints) {
     FillUnsortedNights(b);
     GraphFixture f({{2450000.5, 10.0f}, {2450006.0, 11.0f}});
     GraphCore& g = f.graph;
-    g.points.clear();
+    std::vector<GraphPoint> list;
     for (int i = 0; i < 900; ++i) {
         const ObsPoint& pa = a.Points()[static_cast<size_t>(i)];
         const ObsPoint& pb = b.Points()[static_cast<size_t>(899 - i)];
-        g.points.push_back({&pa, 0, pa.time, pa.magnitude});
-        g.points.push_back({&pb, 0, pb.time + 0.01, pb.magnitude + 0.05f});
+        list.push_back({&pa, 0, pa.time, pa.magnitude});
+        list.push_back({&pb, 0, pb.time + 0.01, pb.magnitude + 0.05f});
         if (i % 50 == 0)
-            g.points.push_back({nullptr, 0, pa.time + 0.02, pa.magnitude - 0.05f});
+            list.push_back({nullptr, 0, pa.time + 0.02, pa.magnitude - 0.05f});
     }
-    g.pointCount = static_cast<int>(g.points.size());
-    g.PointsChanged();
+    g.SetPoints(std::move(list), g.Sorted());
     g.style.TamPunto = 3;
     const std::vector<std::vector<const ObsPoint*>> selections = {
         {&a.Points()[10], &a.Points()[11], &a.Points()[500]},

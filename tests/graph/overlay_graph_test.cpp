@@ -177,7 +177,7 @@ TEST(OverlayGraph, DroppingEveryCurveLeavesAGraphThatSaysItCannotBeDrawn) {
     EXPECT_EQ(o.graph.Curves().size(), 1u);
     o.graph.RemoveCurve(0);
     EXPECT_TRUE(o.graph.Curves().empty());
-    EXPECT_EQ(o.graph.pointCount, 0);
+    EXPECT_EQ(o.graph.PointCount(), 0);
     EXPECT_FALSE(o.graph.Representable());
     RecordingCanvas after;
     o.graph.Paint(after, {100, 100});

@@ -37,12 +37,12 @@ struct PeriodogramFixture {
 TEST(PeriodogramGraph, TheFirstSearchFillsTheGridAndNamesTheAlgorithm) {
     PeriodogramFixture f({0.1f, 10.0f, 300, 0, "5,2"});
     EXPECT_EQ(f.graph.captionSuffix, "Poligonal Length");
-    ASSERT_EQ(f.graph.pointCount, 300);
+    ASSERT_EQ(f.graph.PointCount(), 300);
     const TrialGrid grid = MakeTrialGrid(0.1f, 10.0f, 300);
-    EXPECT_EQ(f.graph.points[0].x, grid.Period(0));
-    EXPECT_EQ(f.graph.points[299].x, grid.Period(299));
-    EXPECT_EQ(f.graph.points[5].source, nullptr);
-    EXPECT_TRUE(f.graph.sorted);
+    EXPECT_EQ(f.graph.Points()[0].x, grid.Period(0));
+    EXPECT_EQ(f.graph.Points()[299].x, grid.Period(299));
+    EXPECT_EQ(f.graph.Points()[5].source, nullptr);
+    EXPECT_TRUE(f.graph.Sorted());
     EXPECT_EQ(f.graph.ObservationCount(), 60);
     EXPECT_TRUE(f.graph.Representable());
 }
@@ -51,41 +51,41 @@ TEST(PeriodogramGraph, SearchingAgainTakesTheNewSettingsAndRange) {
     PeriodogramFixture f({0.1f, 10.0f, 300, 0, "5,2"});
     for (int points : {120, 800}) {
         f.SearchAgain({0.5f, 2.0f, points, 1, "10"});
-        EXPECT_EQ(f.graph.pointCount, points);
+        EXPECT_EQ(f.graph.PointCount(), points);
         EXPECT_EQ(f.graph.captionSuffix, "PDM (10)");
         EXPECT_EQ(f.graph.X.min, 0.5);
         EXPECT_EQ(f.graph.X.max, 2.0);
-        EXPECT_EQ(f.graph.points[0].x, 0.5);
+        EXPECT_EQ(f.graph.Points()[0].x, 0.5);
         EXPECT_EQ(f.graph.Request().points, points);
     }
     // The deletion of observations, or their sorting, leaves the periodogram and its limits
     // as they are.
     f.graph.SetLimits(0.7, 1.9, true);
-    const float tenth = f.graph.points[10].y;
+    const float tenth = f.graph.Points()[10].y;
     f.graph.SeriesChanged();
     f.graph.SeriesSorted();
-    EXPECT_EQ(f.graph.pointCount, 800);
-    EXPECT_EQ(f.graph.points[10].y, tenth);
+    EXPECT_EQ(f.graph.PointCount(), 800);
+    EXPECT_EQ(f.graph.Points()[10].y, tenth);
     EXPECT_EQ(f.graph.X.min, 0.7);
     EXPECT_EQ(f.graph.X.max, 1.9);
 }
 
 TEST(PeriodogramGraph, ASearchThatCannotRunKeepsThePeriodogram) {
     PeriodogramFixture f({0.5f, 2.0f, 200, 4, ""});
-    const std::vector<GraphPoint> before(f.graph.points.begin(), f.graph.points.end());
+    const std::vector<GraphPoint> before(f.graph.Points().begin(), f.graph.Points().end());
     for (const SearchValues& bad :
          {SearchValues{0.5f, 2.0f, 0, 4, ""}, SearchValues{0.0f, 2.0f, 100, 4, ""},
           SearchValues{0.5f, 2.0f, 100, 9, ""}}) {
         f.SearchAgain(bad);
-        EXPECT_EQ(f.graph.pointCount, 200);
-        EXPECT_EQ(f.graph.points[17].y, before[17].y);
+        EXPECT_EQ(f.graph.PointCount(), 200);
+        EXPECT_EQ(f.graph.Points()[17].y, before[17].y);
         EXPECT_EQ(f.graph.captionSuffix, "Periodogram (Scargle)");
         EXPECT_EQ(f.graph.Request().points, 200);
         EXPECT_EQ(f.graph.X.max, f.graph.X.dataMax);
     }
     // A first search that cannot run leaves nothing to draw, and the caption names it.
     PeriodogramFixture empty({0.5f, 2.0f, 0, 1, "10"});
-    EXPECT_EQ(empty.graph.pointCount, 0);
+    EXPECT_EQ(empty.graph.PointCount(), 0);
     EXPECT_FALSE(empty.graph.Representable());
     EXPECT_EQ(empty.graph.captionSuffix, "PDM (10)");
 }

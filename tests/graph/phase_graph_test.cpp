@@ -43,16 +43,16 @@ TEST(PhaseGraph, StartsFromTheDocumentsEphemerisWithItsCaptionAndSortedPhases) {
     PhaseFixture f(kCurve, {2450000.5, 0.75f, 0.001f});
     EXPECT_EQ(f.graph.captionSuffix, "2450000.5000 + 0.750000 * T (0.001)");
     EXPECT_EQ(f.graph.Ephem().period, 0.75f);
-    ASSERT_EQ(f.graph.pointCount, 12);
+    ASSERT_EQ(f.graph.PointCount(), 12);
     for (int i = 0; i < 12; ++i) {
-        const GraphPoint& p = f.graph.points[i];
+        const GraphPoint& p = f.graph.Points()[i];
         EXPECT_EQ(p.x, Phase(p.source->time, 2450000.5, 0.75f));
         EXPECT_EQ(p.y, p.source->magnitude);
         if (i > 0) {
-            EXPECT_LE(f.graph.points[i - 1].x, p.x);
+            EXPECT_LE(f.graph.Points()[i - 1].x, p.x);
         }
     }
-    EXPECT_TRUE(f.graph.sorted);
+    EXPECT_TRUE(f.graph.Sorted());
     // Its own ephemeris from now on: the document's changing does not move it.
     f.document.period = 2.0f;
     f.graph.SeriesChanged();
@@ -84,21 +84,21 @@ TEST(PhaseGraph, ArrowKeysChangePeriodAndIncrementInSinglePrecision) {
         if (c.keys.size() == 3 && c.keys[1].first == K::Up) {
             EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 1.006000 * T (0.002)");
         }
-        for (int i = 0; i < f.graph.pointCount; ++i)
-            ASSERT_EQ(f.graph.points[i].x,
-                      Phase(f.graph.points[i].source->time, 2450000.0, c.period));
+        for (int i = 0; i < f.graph.PointCount(); ++i)
+            ASSERT_EQ(f.graph.Points()[i].x,
+                      Phase(f.graph.Points()[i].source->time, 2450000.0, c.period));
     }
 }
 
 TEST(PhaseGraph, APeriodThatCannotFoldTheSeriesIsRefusedAndTheOldOneStays) {
     PhaseFixture f(kCurve, {2450000.0, 0.002f, 0.001f});
-    const std::vector<GraphPoint> before = f.graph.points;
+    const std::vector<GraphPoint> before = f.graph.Points();
     // Two increments would take the period to zero.
     EXPECT_EQ(f.graph.PressKey(PhaseGraph::Key::Left, 1), PhasePeriodFailure::Zero);
     EXPECT_EQ(f.graph.Ephem().period, 0.002f);
     EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 0.002000 * T (0.001)");
-    for (int i = 0; i < f.graph.pointCount; ++i)
-        EXPECT_EQ(f.graph.points[i].x, before[i].x);
+    for (int i = 0; i < f.graph.PointCount(); ++i)
+        EXPECT_EQ(f.graph.Points()[i].x, before[i].x);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 0.0f, 0.001f}), PhasePeriodFailure::Zero);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, -0.0f, 0.001f}), PhasePeriodFailure::Zero);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, NAN, 0.001f}), PhasePeriodFailure::Zero);
@@ -120,10 +120,10 @@ TEST(PhaseGraph, ANegativePeriodMirrorsTheDiagram) {
     PhaseFixture f(kCurve, {2450000.0, 0.75f, 0.001f});
     ASSERT_EQ(f.graph.SetEphemeris({2450000.0, -0.75f, 0.001f}), PhasePeriodFailure::None);
     EXPECT_EQ(f.graph.Ephem().period, -0.75f);
-    ASSERT_GT(f.graph.pointCount, 0);
-    for (int i = 0; i < f.graph.pointCount; ++i) {
-        const double t = f.graph.points[i].source->time;
-        const double phase = f.graph.points[i].x;
+    ASSERT_GT(f.graph.PointCount(), 0);
+    for (int i = 0; i < f.graph.PointCount(); ++i) {
+        const double t = f.graph.Points()[i].source->time;
+        const double phase = f.graph.Points()[i].x;
         EXPECT_EQ(phase, Phase(t, 2450000.0, -0.75f));
         EXPECT_GE(phase, 0.0);
         EXPECT_LT(phase, 1.0);
@@ -170,10 +170,10 @@ TEST(PhaseGraph, AdjustOriginMakesTheMarkedPhaseZero) {
     f.graph.AdjustOrigin();
     EXPECT_EQ(f.graph.Ephem().origin, 0.5);
     EXPECT_FALSE(f.graph.markers.mark);
-    EXPECT_FALSE(f.graph.sorted);
+    EXPECT_FALSE(f.graph.Sorted());
     for (int i = 0; i < 3; ++i)
-        if (f.graph.points[i].source->time == 0.5) {
-            EXPECT_EQ(f.graph.points[i].x, 0.0);
+        if (f.graph.Points()[i].source->time == 0.5) {
+            EXPECT_EQ(f.graph.Points()[i].x, 0.0);
         }
     EXPECT_EQ(f.graph.captionSuffix, "0.5000 + 2.000000 * T (0.001)");
     f.graph.AdjustOrigin();  // no mark: nothing
@@ -216,7 +216,7 @@ TEST(PhaseGraph, SavedPairsComeInTheFoldsOrderAfterTheKeys) {
     f.graph.PressKey(PhaseGraph::Key::Right, 1);
     f.graph.PressKey(PhaseGraph::Key::Left, 4);
     ASSERT_EQ(f.graph.Ephem().period, 1.0f + 2.0f * 0.05f - 5.0f * 0.05f);
-    EXPECT_FALSE(f.graph.sorted);  // the keys leave the points where they were
+    EXPECT_FALSE(f.graph.Sorted());  // the keys leave the points where they were
     const std::vector<GraphPoint> saved = f.graph.PointsInFoldOrder();
     const std::vector<GraphPoint> fold =
         FoldPhases(f.series.Points(), f.graph.Ephem().origin, f.graph.Ephem().period);
@@ -232,7 +232,7 @@ TEST(PhaseGraph, SavedPairsComeInTheFoldsOrderAfterTheKeys) {
 TEST(PhaseGraph, EqualPhasesAreSavedInTheOrderOfTheObservations) {
     PhaseFixture f({{2450001.5, 10.0f}, {2450000.5, 11.0f}, {2450003.5, 12.0f}},
                    {2450000.0, 2.0f, 0.001f});
-    ASSERT_EQ(f.graph.points[0].source->time, 2450000.5);  // phase 0.25 sorted first
+    ASSERT_EQ(f.graph.Points()[0].source->time, 2450000.5);  // phase 0.25 sorted first
     ASSERT_EQ(f.graph.SetEphemeris({2450000.0, 1.0f, 0.001f}), PhasePeriodFailure::None);
     const std::vector<GraphPoint> saved = f.graph.PointsInFoldOrder();
     ASSERT_EQ(saved.size(), 3u);
@@ -253,13 +253,13 @@ TEST(PhaseGraph, PointsTakeTheColoursOfTheirNights) {
     f.series.SetNightList(nights);
     f.graph.style.ColoreaNoches = true;
     f.graph.SeriesChanged();  // as after a deletion in the document
-    ASSERT_EQ(f.graph.pointCount, 3);
+    ASSERT_EQ(f.graph.PointCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        const GraphPoint& p = f.graph.points[i];
+        const GraphPoint& p = f.graph.Points()[i];
         EXPECT_EQ(p.colour, p.source->time > 2450001.0 ? 1 : 0) << p.source->time;
     }
-    EXPECT_EQ(f.graph.points[0].source->time, 2450000.1);   // phase 0.2
-    EXPECT_EQ(f.graph.points[1].source->time, 2450001.15);  // phase 0.3
+    EXPECT_EQ(f.graph.Points()[0].source->time, 2450000.1);   // phase 0.2
+    EXPECT_EQ(f.graph.Points()[1].source->time, 2450001.15);  // phase 0.3
 }
 
 TEST(PhaseGraph, PointInformationNamesTheObservation) {
@@ -307,30 +307,30 @@ TEST(PhaseGraph, AStoppedFoldOrKeyLeavesNothingHalfDone) {
     graph.SetSeries(&series);
     runner->stop = true;
     graph.InitialUpdate();
-    EXPECT_EQ(graph.pointCount, 0);
+    EXPECT_EQ(graph.PointCount(), 0);
     EXPECT_EQ(stoppedFolds, 1);
 
     runner->stop = false;
     graph.SeriesChanged();
     EXPECT_EQ(stoppedFolds, 1);
     const std::vector<GraphPoint> fold = FoldPhases(series.Points(), 2450000.0, 0.37f, 1);
-    ASSERT_EQ(graph.pointCount, static_cast<int>(fold.size()));
+    ASSERT_EQ(graph.PointCount(), static_cast<int>(fold.size()));
 
     runner->stop = true;
     EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
     EXPECT_EQ(graph.Ephem().period, 0.37f);
     EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
-    EXPECT_TRUE(graph.sorted);
+    EXPECT_TRUE(graph.Sorted());
     for (size_t i = 0; i < fold.size(); ++i) {
-        ASSERT_EQ(graph.points[i].source, fold[i].source) << i;
-        ASSERT_EQ(graph.points[i].x, fold[i].x) << i;
+        ASSERT_EQ(graph.Points()[i].source, fold[i].source) << i;
+        ASSERT_EQ(graph.Points()[i].x, fold[i].x) << i;
     }
     // Let through, the same press takes.
     runner->stop = false;
     EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
     EXPECT_EQ(graph.Ephem().period, 0.37f + 2.0f * 0.001f);
-    EXPECT_EQ(graph.points[0].x,
-              Phase(graph.points[0].source->time, 2450000.0, graph.Ephem().period));
+    EXPECT_EQ(graph.Points()[0].x,
+              Phase(graph.Points()[0].source->time, 2450000.0, graph.Ephem().period));
 }
 
 }  // namespace

@@ -100,12 +100,12 @@ TEST(TmGraph, NightsAreSteppedAndKeptThroughADeletion) {
 
     // Deleting the first night's last point: rebuilt nights, the same night shown, the caption
     // asked for again with the new count.
-    g.selection.Add(g.points[2].source);
+    g.selection.Add(g.Points()[2].source);
     std::vector<const ObsPoint*> marked = g.selection.Take();
     f.series.RemoveMarked(marked);
     f.window.calls.clear();
     g.SeriesChanged();
-    EXPECT_EQ(g.pointCount, 4);
+    EXPECT_EQ(g.PointCount(), 4);
     EXPECT_EQ(g.captionSuffix, "(4 puntos)");
     EXPECT_EQ(f.window.calls.back(), "caption");
     ASSERT_EQ(g.Nights().size(), 2u);
@@ -139,8 +139,8 @@ TEST(TmGraph, AJoinedCurveKeepsEqualTimesInTheirStoredOrder) {
     f.graph.style.Curva = true;
     RecordingCanvas c;
     f.graph.Paint(c, {0, 0});
-    ASSERT_TRUE(f.graph.sorted);
-    const std::vector<GraphPoint>& p = f.graph.points;
+    ASSERT_TRUE(f.graph.Sorted());
+    const std::vector<GraphPoint>& p = f.graph.Points();
     for (size_t i = 1; i < p.size(); ++i) {
         ASSERT_LE(p[i - 1].x, p[i].x) << i;
         if (p[i - 1].x == p[i].x) {

@@ -33,11 +33,11 @@ TEST_F(CalViewTest, ShowsTheCalculatedSeriesOnceWithItsTitleAndNeverTheObservati
     CCalView* view = ShowCalc(*doc);
     ASSERT_NE(view, nullptr);
     const GraphCore& g = view->Graph();
-    ASSERT_EQ(g.pointCount, 3);
-    EXPECT_EQ(g.points[1].x, 0.75);
-    EXPECT_EQ(g.points[1].y, 2.5f);
-    EXPECT_EQ(g.points[1].colour, 0);
-    EXPECT_EQ(g.points[1].source, nullptr);
+    ASSERT_EQ(g.PointCount(), 3);
+    EXPECT_EQ(g.Points()[1].x, 0.75);
+    EXPECT_EQ(g.Points()[1].y, 2.5f);
+    EXPECT_EQ(g.Points()[1].colour, 0);
+    EXPECT_EQ(g.Points()[1].source, nullptr);
     EXPECT_FALSE(doc->HasCalcSeries());
     EXPECT_EQ(view->Frame()->Caption(), QStringLiteral("Qel1, Promedio"));
     EXPECT_EQ(view->Kind(), StyleKind::Calculo);
@@ -45,7 +45,7 @@ TEST_F(CalViewTest, ShowsTheCalculatedSeriesOnceWithItsTitleAndNeverTheObservati
     // A second window finds nothing left to show, not the document's two observations.
     CCalView* empty = ShowCalc(*doc);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->Graph().pointCount, 0);
+    EXPECT_EQ(empty->Graph().PointCount(), 0);
     EXPECT_FALSE(empty->Graph().Representable());
     EXPECT_EQ(empty->Frame()->Caption(), QStringLiteral("Qel1, Promedio"));
 }

@@ -79,8 +79,8 @@ TEST_F(GraphCommandsTest, StatisticsOfEtaAqlMarkTheOutliersAndDrawTheResult) {
     EXPECT_EQ(lines->sigmas, 2.0f);
     EXPECT_EQ(lines->excluded, *expected->excluded);
     int beyond = 0;
-    for (int i = 0; i < g.pointCount; ++i)
-        beyond += std::fabs(static_cast<double>(g.points[i].y) - lines->mean) > 2.0f * lines->sd;
+    for (int i = 0; i < g.PointCount(); ++i)
+        beyond += std::fabs(static_cast<double>(g.Points()[i].y) - lines->mean) > 2.0f * lines->sd;
     ASSERT_GT(beyond, 0);
     EXPECT_EQ(g.selection.Size(), beyond);
     EXPECT_EQ(app->Tools().Current(), kToolDelete);
@@ -101,9 +101,9 @@ TEST_F(GraphCommandsTest, StatisticsOfEtaAqlMarkTheOutliersAndDrawTheResult) {
     EXPECT_EQ(g.selection.Size(), beyond);
 
     // The marked points go; the lines stay with the values of their computation.
-    const int before = g.pointCount;
+    const int before = g.PointCount();
     ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
-    EXPECT_EQ(v->Graph().pointCount, before - beyond);
+    EXPECT_EQ(v->Graph().PointCount(), before - beyond);
     EXPECT_TRUE(StatisticsShown(v->Graph()));
     ASSERT_TRUE(Frame().RouteCommand(cmd::kClearStatistics));
     EXPECT_FALSE(StatisticsShown(v->Graph()));
@@ -157,7 +157,7 @@ TEST_F(MinimaCommandsTest, CalcularUnoTimesTheWholeCmDraEclipseBetweenTheMarkers
     EXPECT_FALSE(Enabled(cmd::kDeleteAllMinima));
 
     // Two markers between neighbouring points: nothing to time, the markers stay.
-    const int a = g.PageX(g.points[3].x);
+    const int a = g.PageX(g.Points()[3].x);
     g.markers.initial = PagePoint{a + 1, 0};
     g.markers.final = PagePoint{a + 2, 0};
     ASSERT_TRUE(Enabled(cmd::kMinimumOne));
@@ -169,7 +169,7 @@ TEST_F(MinimaCommandsTest, CalcularUnoTimesTheWholeCmDraEclipseBetweenTheMarkers
     EXPECT_FALSE(HasMinima(g));
 
     // From the first point to past the end of the plot: every point of the eclipse.
-    g.markers.initial = PagePoint{g.PageX(g.points.front().x), 0};
+    g.markers.initial = PagePoint{g.PageX(g.Points().front().x), 0};
     g.markers.final = PagePoint{g.PlotRect().right + 40, 0};
     ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumOne));
     ASSERT_TRUE(HasMinima(g));
@@ -198,8 +198,8 @@ TEST_F(MinimaCommandsTest, BorrarUnoTakesTheNearestToTheMenuPointAndTheListIsSav
     CTMView* v = Open(test::DataFile("cmdra_e7024_tess.djm"));
     ASSERT_NE(v, nullptr);
     GraphCore& g = v->Graph();
-    const double t0 = g.points[5].x;
-    const double t1 = g.points[15].x;
+    const double t0 = g.Points()[5].x;
+    const double t1 = g.Points()[15].x;
     MinimaList(g) = {{t1, 0.0012f, 0.5f, 0}, {t0, 0.0021f, 0.4f, 0}};
 
     QString proposed;
@@ -220,7 +220,7 @@ TEST_F(MinimaCommandsTest, BorrarUnoTakesTheNearestToTheMenuPointAndTheListIsSav
 
     // A right click nearer the second record removes that one, however far away it is.
     ASSERT_TRUE(Frame().RouteCommand(cmd::kToolMinima));
-    RightClickChoosing(v, PagePoint{g.PageX(g.points[7].x), g.PageY(0.3f)}, cmd::kDeleteMinimum);
+    RightClickChoosing(v, PagePoint{g.PageX(g.Points()[7].x), g.PageY(0.3f)}, cmd::kDeleteMinimum);
     ASSERT_EQ(MinimaList(g).size(), 1u);
     EXPECT_EQ(MinimaList(g)[0].time, t1);
 

@@ -306,19 +306,19 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     // Computing again lists them again; a night whose run cannot be timed says why and the
     // others are timed all the same. With no point needed on either side, a lone faint point
     // at the end of the first night is a run of its own.
-    g.points[24].y = 12.9f;
+    g.EditPoints(false)[24].y = 12.9f;
     app->AppSettings().minPuntos = 0;
     ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, Format("No se pudo calcular un mínimo:\nEntre %.6f y %.6f: ",
-                                          g.points[24].x, g.points[24].x) +
+                                          g.Points()[24].x, g.Points()[24].x) +
                                        "La serie seleccionada no contiene un minimo");
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
     ASSERT_EQ(MinimaList(g).size(), 6u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(MinimaList(g)[i + 3].time, MinimaList(g)[i].time);
     ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteAllMinima));
-    g.points[24].y = 12.0f;
+    g.EditPoints(false)[24].y = 12.0f;
     app->AppSettings().minPuntos = 3;
     ASSERT_TRUE(Frame().RouteCommand(cmd::kMinimumAll));
     ASSERT_EQ(MinimaList(g).size(), 3u);
@@ -434,7 +434,7 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     ASSERT_EQ(app->Documents().size(), documents + 2);
     auto* residuals = dynamic_cast<CTMView*>(Frame().ActiveView());
     ASSERT_TRUE(residuals && residuals != oc);
-    EXPECT_EQ(residuals->Graph().pointCount, 3);
+    EXPECT_EQ(residuals->Graph().PointCount(), 3);
     // Minima of two time systems in one list are refused, naming both.
     MinimaList(g)[1].system = TimeSystem::JdUtc;
     MinimaList(g)[2].system = TimeSystem::BjdTdb;
@@ -446,7 +446,7 @@ TEST_F(MinimaToolTest, EveryMinimumIsTimedListedGivesTheEpochAndMakesTheOcDiagra
     v->Doc().SetModifiedFlag(false);
     v->Frame()->close();
     QApplication::processEvents();
-    EXPECT_EQ(oc->Graph().pointCount, 3);
+    EXPECT_EQ(oc->Graph().PointCount(), 3);
 }
 
 // With the Deeg method an eclipse missing single cadences is bridged and timed, and says so in
@@ -555,7 +555,7 @@ TEST_F(MinimaToolTest, TheMinimaAndOcOfNsvs896797AreThoseOfQelBatch) {
     QApplication::processEvents();
     auto* oc = dynamic_cast<CTMView*>(Frame().ActiveView());
     ASSERT_TRUE(oc && oc != v);
-    EXPECT_EQ(oc->Graph().pointCount, static_cast<int>(minima.size()));
+    EXPECT_EQ(oc->Graph().PointCount(), static_cast<int>(minima.size()));
     const std::string saved = dir.File("oc.djm");
     ui.fileAnswers.push_back({true, {QString::fromStdString(saved)}, 0});
     ASSERT_TRUE(Frame().RouteCommand(cmd::kFileSaveAs));

@@ -175,7 +175,7 @@ TEST_F(MultViewTest, ClosedSourceWindowsLeaveTheirCurvesInTheOverlay) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(Names(v), names);
-    EXPECT_EQ(v->Graph().pointCount, 6);
+    EXPECT_EQ(v->Graph().PointCount(), 6);
     for (ChildFrame* child : Frame().Children())
         if (child->GetView() != v)
             child->close();

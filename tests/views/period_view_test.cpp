@@ -64,8 +64,8 @@ TEST_F(PeriodViewTest, TheDocumentsSearchOpensThePeriodogramWithItsToolAndComman
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(&v->Doc(), doc);
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("deltacep_visual.djm, Poligonal Length"));
-    ASSERT_EQ(v->Graph().pointCount, 300);
-    EXPECT_EQ(v->Graph().points[0].x, static_cast<double>(0.1f));
+    ASSERT_EQ(v->Graph().PointCount(), 300);
+    EXPECT_EQ(v->Graph().Points()[0].x, static_cast<double>(0.1f));
     EXPECT_EQ(v->Graph().ObservationCount(), static_cast<int>(doc->Series().Points().size()));
     EXPECT_TRUE(v->Graph().Representable());
     EXPECT_GT(ui.progressRepaints, 0);  // the search ran behind its progress dialog
@@ -169,7 +169,7 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     EXPECT_EQ(g.Request().end, shownEnd.toFloat());
     EXPECT_EQ(g.X.min, static_cast<double>(shownStart.toFloat()));
     EXPECT_EQ(g.X.max, static_cast<double>(shownEnd.toFloat()));
-    EXPECT_EQ(g.pointCount, 120);
+    EXPECT_EQ(g.PointCount(), 120);
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("deltacep_visual.djm, Periodogram (Scargle)"));
     EXPECT_EQ(app->AppSettings().search.points, 120);
     EXPECT_EQ(app->AppSettings().search.method, 4);
@@ -186,7 +186,7 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     ASSERT_TRUE(Frame().RouteCommand(cmd::kPeriodSearch));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
-    EXPECT_EQ(g.pointCount, 120);
+    EXPECT_EQ(g.PointCount(), 120);
     EXPECT_EQ(g.Request().points, 120);
 
     // A second periodogram on the document starts from the document's values.
@@ -196,7 +196,7 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     auto* second = dynamic_cast<CPerdView*>(Frame().ActiveView());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, v);
-    EXPECT_EQ(second->Graph().pointCount, 300);
+    EXPECT_EQ(second->Graph().PointCount(), 300);
 }
 
 // A first search that cannot run says why once, and the window opens with nothing to draw under
@@ -212,7 +212,7 @@ TEST_F(PeriodViewTest, AFirstSearchThatCannotRunSaysWhyAndOpensAnEmptyWindow) {
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Stop);
-    EXPECT_EQ(v->Graph().pointCount, 0);
+    EXPECT_EQ(v->Graph().PointCount(), 0);
     EXPECT_FALSE(v->Graph().Representable());
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("deltacep_visual.djm, Periodogram (Scargle)"));
     v->viewport()->repaint();  // painting nothing is no fault
@@ -235,14 +235,14 @@ TEST_F(PeriodViewTest, CancelFromTheProgressDialogLeavesAFlatTailAndAUsableProgr
     });
     ASSERT_NE(v, nullptr);
     const PeriodogramGraph& g = v->Graph();
-    ASSERT_EQ(g.pointCount, 200000);
+    ASSERT_EQ(g.PointCount(), 200000);
     int c = 0;
-    while (c + 1 < g.pointCount && g.points[c + 1].y != g.points[c].y)
+    while (c + 1 < g.PointCount() && g.Points()[c + 1].y != g.Points()[c].y)
         ++c;
     ASSERT_GE(c, 4);
     ASSERT_LT(c, 199999);
-    for (int j = c + 1; j < g.pointCount; ++j)
-        ASSERT_EQ(g.points[j].y, g.points[c].y);
+    for (int j = c + 1; j < g.PointCount(); ++j)
+        ASSERT_EQ(g.Points()[j].y, g.Points()[c].y);
     EXPECT_TRUE(Frame().isEnabled());
     EXPECT_FALSE(ui.Busy());
     EXPECT_TRUE(g.Representable());
@@ -323,7 +323,7 @@ TEST_F(PeriodViewTest, TheNewCommandsPhaseAndPeriodogramKindsShowAResult) {
     chooseKind(2);
     auto* periods = dynamic_cast<CPerdView*>(Frame().ActiveView());
     ASSERT_NE(periods, nullptr);
-    EXPECT_EQ(periods->Graph().pointCount, 300);
+    EXPECT_EQ(periods->Graph().PointCount(), 300);
     EXPECT_EQ(periods->Graph().ObservationCount(), 80);
     periods->Graph().style.TamX = 555;
     ASSERT_TRUE(Frame().RouteCommand(cmd::kSaveStyle));
@@ -333,7 +333,7 @@ TEST_F(PeriodViewTest, TheNewCommandsPhaseAndPeriodogramKindsShowAResult) {
     chooseKind(1);
     auto* phases = dynamic_cast<CFaseView*>(Frame().ActiveView());
     ASSERT_NE(phases, nullptr);
-    EXPECT_EQ(phases->Graph().pointCount, 80);
+    EXPECT_EQ(phases->Graph().PointCount(), 80);
     EXPECT_EQ(phases->Graph().Ephem().period, 0.0f);  // no ephemeris yet: every phase 0
     EXPECT_FALSE(phases->Graph().Representable());
     ui.dialogSteps.push_back([](QDialog& d) {

@@ -111,7 +111,7 @@ TEST_F(PhaseViewTest, ALargeFoldBehindTheProgressDialogGivesTheSamePoints) {
             FoldPhases(std::as_const(*doc).Series().Points(), e.origin, e.period, 1);
         const std::span<const GraphPoint> shown = v->Graph().PointList();
         ASSERT_EQ(shown.size(), expected.size()) << when;
-        EXPECT_TRUE(v->Graph().sorted) << when;
+        EXPECT_TRUE(v->Graph().Sorted()) << when;
         for (size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(shown[i].source, expected[i].source) << when << " " << i;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(shown[i].x),
@@ -201,7 +201,7 @@ TEST_F(PhaseViewTest, TheLargeFoldsBarMovesAndCancelLeavesNothingHalfDone) {
     EXPECT_EQ(farthest, 1000);  // was 0 all along before the fold told the bar
     QPointer<CFaseView> v = dynamic_cast<CFaseView*>(Frame().ActiveView());
     ASSERT_FALSE(v.isNull());
-    ASSERT_EQ(v->Graph().pointCount, doc->Series().Count());
+    ASSERT_EQ(v->Graph().PointCount(), doc->Series().Count());
 
     const std::vector<GraphPoint> before(v->Graph().PointList().begin(),
                                          v->Graph().PointList().end());
@@ -237,7 +237,7 @@ TEST_F(PhaseViewTest, TheLargeFoldsBarMovesAndCancelLeavesNothingHalfDone) {
     tm->OnDeleteMarked();
     EXPECT_TRUE(ui.progressSteps.empty());
     ASSERT_FALSE(v.isNull());
-    EXPECT_EQ(v->Graph().pointCount, 0);
+    EXPECT_EQ(v->Graph().PointCount(), 0);
     EXPECT_TRUE(v->Graph().PointList().empty());
     settle();
     EXPECT_TRUE(v.isNull());
@@ -270,8 +270,8 @@ TEST_F(PhaseViewTest, ArrowKeysTuneThePeriodAndRefuseOneThatCannotFold) {
     QApplication::sendEvent(v, &held);
     const float period = (0.01f + 2.0f * 0.001f) - 3.0f * 0.002f;
     EXPECT_EQ(g.Ephem().period, period);
-    for (int i = 0; i < g.pointCount; i += 97)
-        ASSERT_EQ(g.points[i].x, Phase(g.points[i].source->time, g.Ephem().origin, period));
+    for (int i = 0; i < g.PointCount(); i += 97)
+        ASSERT_EQ(g.Points()[i].x, Phase(g.Points()[i].source->time, g.Ephem().origin, period));
     QTest::keyClick(v, Qt::Key_Down);
     EXPECT_EQ(g.Ephem().increment, 0.001f);
     QTest::keyClick(v, Qt::Key_Up);
@@ -284,8 +284,8 @@ TEST_F(PhaseViewTest, ArrowKeysTuneThePeriodAndRefuseOneThatCannotFold) {
     const float negative = period - 2.0f * 0.008f;
     EXPECT_EQ(g.Ephem().period, negative);
     EXPECT_LT(negative, 0.0f);
-    for (int i = 0; i < g.pointCount; i += 97)
-        ASSERT_EQ(g.points[i].x, Phase(g.points[i].source->time, g.Ephem().origin, negative));
+    for (int i = 0; i < g.PointCount(); i += 97)
+        ASSERT_EQ(g.Points()[i].x, Phase(g.Points()[i].source->time, g.Ephem().origin, negative));
     QTest::keyClick(v, Qt::Key_Right);
     EXPECT_EQ(g.Ephem().period, period);
     EXPECT_EQ(g.Ephem().increment, 0.008f);
@@ -332,7 +332,7 @@ TEST_F(PhaseViewTest, SavingWritesTheWindowsPairsAsQelBatchFoldDoes) {
     ASSERT_NE(v, nullptr);
     QTest::keyClick(v, Qt::Key_Right);
     QTest::keyClick(v, Qt::Key_Right);  // the points now stand unsorted by phase
-    ASSERT_FALSE(v->Graph().sorted);
+    ASSERT_FALSE(v->Graph().Sorted());
     const Ephemeris e = v->Graph().Ephem();
     const std::string saved = dir.File("phases.djm");
     FileDialogResult answer;

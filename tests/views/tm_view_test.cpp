@@ -57,8 +57,8 @@ class TmViewTest : public test::ShellTest {
         ui.menuSteps.push_back([id](QMenu& m) { return ScriptedQtUi::FindAction(m, id); });
     }
     static QPoint Client(CGrafView* v, int index) {
-        return v->PageToClient({v->Graph().PageX(v->Graph().points[index].x),
-                                v->Graph().PageY(v->Graph().points[index].y)});
+        return v->PageToClient({v->Graph().PageX(v->Graph().Points()[index].x),
+                                v->Graph().PageY(v->Graph().Points()[index].y)});
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(TmViewTest, OpeningAFileShowsItsGraphWithTheNightsTool) {
     CTMView* v = Open(TwoNights());
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("two.djm, (10 puntos)"));
-    EXPECT_EQ(v->Graph().pointCount, 10);
+    EXPECT_EQ(v->Graph().PointCount(), 10);
     EXPECT_TRUE(v->Graph().Representable());
     // The frame is fitted to the 436 by 304 page.
     EXPECT_EQ(v->viewport()->size(), QSize(436, 304));
@@ -221,7 +221,7 @@ TEST_F(TmViewTest, RectangleSelectsAndDeletesPointsLeavingNoBandBehind) {
     ASSERT_TRUE(Frame().RouteCommand(cmd::kDeleteMarked));
     EXPECT_EQ(v->Doc().Series().Count(), 8);
     EXPECT_TRUE(v->Doc().IsModified());
-    EXPECT_EQ(v->Graph().pointCount, 8);
+    EXPECT_EQ(v->Graph().PointCount(), 8);
     EXPECT_TRUE(v->Graph().selection.Empty());
     EXPECT_EQ(v->Frame()->Caption(), QStringLiteral("two.djm, (8 puntos)"));
     EXPECT_FALSE(Frame().QueryCommand(cmd::kDeleteMarked).enabled);
@@ -533,8 +533,8 @@ TEST_F(TmViewTest, APrintedJoinedCurveReachesThePaper) {
     sheet.fill(Qt::white);
     v->PrintOn(sheet);
     // Halfway between the first two points the line, 10 device pixels wide, is on paper.
-    const int x = v->Graph().PageX((v->Graph().points[0].x + v->Graph().points[1].x) / 2.0);
-    const int y = v->Graph().PageY((v->Graph().points[0].y + v->Graph().points[1].y) / 2.0f);
+    const int x = v->Graph().PageX((v->Graph().Points()[0].x + v->Graph().Points()[1].x) / 2.0);
+    const int y = v->Graph().PageY((v->Graph().Points()[0].y + v->Graph().Points()[1].y) / 2.0f);
     int ink = 0;
     for (int dy = -10; dy <= 10; ++dy)
         ink += sheet.pixel(110 + 5 * x + 2, 890 + 5 * y + dy) == qRgb(0, 0, 0);
@@ -706,7 +706,7 @@ TEST_F(TmViewTest, EveryRealLightCurveOpensAndPaints) {
         CTMView* v = Open(test::DataFile(name));
         ASSERT_NE(v, nullptr) << name;
         EXPECT_TRUE(v->Graph().Representable()) << name;
-        EXPECT_EQ(v->Graph().pointCount, v->Doc().Series().Count()) << name;
+        EXPECT_EQ(v->Graph().PointCount(), v->Doc().Series().Count()) << name;
         EXPECT_FALSE(v->Graph().Nights().empty()) << name;
         // Some point is drawn inside the plot.
         const QImage image = v->RenderClient();

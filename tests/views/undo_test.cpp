@@ -61,7 +61,7 @@ class UndoTest : public test::ShellTest {
         int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
         for (int i = first; i <= last; ++i) {
             const GraphCore& g = v->Graph();
-            const QPoint p = v->PageToClient({g.PageX(g.points[i].x), g.PageY(g.points[i].y)});
+            const QPoint p = v->PageToClient({g.PageX(g.Points()[i].x), g.PageY(g.Points()[i].y)});
             left = std::min(left, p.x());
             right = std::max(right, p.x());
             top = std::min(top, p.y());
@@ -76,8 +76,8 @@ class UndoTest : public test::ShellTest {
     static Points Shown(CGrafView* v) {
         Points out;
         const GraphCore& g = v->Graph();
-        for (int i = 0; i < g.pointCount; ++i)
-            out.emplace_back(g.points[i].x, g.points[i].y, g.points[i].source->curve);
+        for (int i = 0; i < g.PointCount(); ++i)
+            out.emplace_back(g.Points()[i].x, g.Points()[i].y, g.Points()[i].source->curve);
         return out;
     }
     bool Enabled(int id) { return Frame().QueryCommand(id).enabled; }

@@ -142,7 +142,7 @@ void CGrafView::RegisterGraphCommands() {
 
 bool CGrafView::WriteSeries(const std::string& path, UiServices& ui) {
     const GraphCore& g = *graph_;
-    return WriteGraphPoints(path, std::span(g.points.data(), static_cast<size_t>(g.pointCount)),
+    return WriteGraphPoints(path, std::span(g.Points().data(), static_cast<size_t>(g.PointCount())),
                             ui);
 }
 

@@ -29,7 +29,8 @@ void OnStatistics(CGrafView& view) {
         values.excluded = lines->excluded;
     }
     StatisticsDialog dialog(view.Host().Ui(), values,
-                            std::span(g.points.data(), static_cast<size_t>(g.pointCount)), &view);
+                            std::span(g.Points().data(), static_cast<size_t>(g.PointCount())),
+                            &view);
     if (view.Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
     values = dialog.Values();
