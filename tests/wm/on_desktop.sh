@@ -14,42 +14,59 @@ done
 state=$(mktemp -d "${TMPDIR:-/tmp}/qel-wm-XXXXXX")
 xvfb_pid=
 wm_pid=
-cleanup() {
+stop_desktop() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
-    rm -rf "$state"
+    wm_pid=
+    xvfb_pid=
 }
-trap cleanup EXIT
+trap 'stop_desktop; rm -rf "$state"' EXIT
 
-# The server picks a free display itself and writes its number once it accepts clients.
-exec 3>"$state/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display=
-for _ in $(seq 100); do
-    display=$(head -n1 "$state/display" 2>/dev/null)
-    [ -n "$display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-done
-[ -n "$display" ] || skip "the X server did not start ($(tail -n1 "$state/xvfb.log"))"
-export DISPLAY=":$display"
+# Waits (up to five seconds) for a command to succeed.
+wait_for() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 
 # Openbox with its own, empty configuration: nothing of the user's desktop changes the stacking
 # or the focus the tests look at.
 export XDG_CONFIG_HOME="$state/config" XDG_CACHE_HOME="$state/cache"
-openbox --sm-disable >"$state/openbox.log" 2>&1 &
-wm_pid=$!
-# The window manager is there once it names itself on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.05
+why=
+for attempt in 1 2 3; do
+    # The server picks a free display itself and writes its number once it accepts clients.
+    rm -f "$state/display"
+    exec 3>"$state/display"
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    if ! wait_for grep -q '[0-9]' "$state/display"; then
+        why="the X server did not start ($(tail -n1 "$state/xvfb.log"))"
+        stop_desktop
+        continue
+    fi
+    export DISPLAY=":$(head -n1 "$state/display")"
+    if ! wait_for xprop -root -len 0 >/dev/null 2>&1; then
+        why="the X server on $DISPLAY does not answer"
+        stop_desktop
+        continue
+    fi
+    openbox --sm-disable >"$state/openbox.log" 2>&1 &
+    wm_pid=$!
+    if wait_for wm_running; then
+        why=
+        break
+    fi
+    why="the window manager did not start ($(tail -n1 "$state/openbox.log"))"
+    stop_desktop
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    skip "the window manager did not start ($(tail -n1 "$state/openbox.log"))"
+[ -z "$why" ] || skip "$why"
 
 export QT_QPA_PLATFORM=xcb
 unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_ACCESSIBILITY
