@@ -34,8 +34,8 @@
 #include "analysis/period_search.h"
 #include "analysis/phase.h"
 #include "analysis/significance.h"
-#include "platform/ui_services.h"
 #include "series/obs_series.h"
+#include "series/open_curve.h"
 #include "series/parallel_sort.h"
 #include "series/textfile.h"
 #include "series/time_system.h"
@@ -145,20 +145,6 @@ class InterruptibleJob final : public JobControl {
     Interrupt& interrupt_;
 };
 
-// What a reader or an analysis says goes into the exception instead of a window.
-class CollectingUi : public UiServices {
-  public:
-    Answer Message(const std::string& text, Icon, Buttons buttons) override {
-        messages.push_back(text);
-        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::No
-                                                                            : Answer::Cancel;
-    }
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void SetStatusText(const std::string&) override {}
-    std::vector<std::string> messages;
-};
-
 void CheckOneDimensional(const py::array& a, const char* name) {
     if (a.ndim() != 1)
         RaiseValue(std::string(name) + " must be a one-dimensional array");
@@ -241,23 +227,89 @@ int FileErrno(const std::string& path) {
     throw py::error_already_set();
 }
 
-py::tuple Read(const std::string& path) {
-    ObsSeries series;
-    CollectingUi ui;
-    ReadResult result;
+// The import choices of qel.read, as qel-batch's import options give them.
+struct ReadChoices {
+    std::string band;
+    int timeColumn = 0;
+    int valueColumn = 0;
+    bool flux = false;
+    int bandColumn = 0;
+    int flagColumn = 0;
+    int errorColumn = 0;
+    std::string delimiter;
+    int headerLines = -1;
+    std::string fluxColumn;
+    bool decimalCommas = false;
+};
+
+OpenOptions OptionsOf(const ReadChoices& c) {
+    OpenOptions o;
+    o.band = c.band;
+    o.timeColumn = c.timeColumn;
+    o.valueColumn = c.valueColumn;
+    o.flux = c.flux;
+    o.bandColumn = c.bandColumn;
+    o.flagColumn = c.flagColumn;
+    o.errorColumn = c.errorColumn;
+    if (c.delimiter == "," || c.delimiter == "\t" || c.delimiter == ";" || c.delimiter == " ")
+        o.delimiter = c.delimiter[0];
+    else if (!c.delimiter.empty())
+        RaiseValue("delimiter is \",\", \"\\t\", \";\" or \" \" (runs of blanks), not \"" +
+                   c.delimiter + "\"");
+    o.headerLines = c.headerLines;
+    o.fluxColumn = c.fluxColumn;
+    o.decimalCommas = c.decimalCommas;
+    return o;
+}
+
+const char* KindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::Observations:
+            return "observations";
+        case FileKind::Aavso:
+            return "aavso";
+        case FileKind::Table:
+            return "table";
+        case FileKind::Fits:
+            return "fits";
+    }
+    return "observations";
+}
+
+// Why nothing was read, as the exception Python code expects: OSError for a file that cannot be
+// read, MemoryError for memory, ValueError for options that do not fit the file.
+[[noreturn]] void RaiseOpenFailure(const OpenedCurve& curve, const std::string& path) {
+    const std::string message = OpenFailureMessage(curve, path);
+    switch (curve.failure) {
+        case OpenFailure::Unreadable:
+            RaiseFile(message, path, FileErrno(path));
+        case OpenFailure::NoMemory:
+            Raise(PyExc_MemoryError, message);
+        case OpenFailure::Fits:
+            // A flux column the table lacks is an option given wrong.
+            if (curve.fitsFailure == FitsFailure::NoSuchColumn)
+                RaiseValue(message);
+            RaiseFile(message, path, 0);
+        default:
+            RaiseValue(message);
+    }
+}
+
+py::tuple Read(const std::string& path, const ReadChoices& choices) {
+    const OpenOptions options = OptionsOf(choices);
+    OpenedCurve curve;
     {
         py::gil_scoped_release release;
-        result = ReadObservationFile(path, series, ui);
+        curve = OpenCurve(path, options);
     }
-    for (const std::string& m : ui.messages)
-        if (m == kNoMemoryMessage)
-            Raise(PyExc_MemoryError, m);
-    if (!result.ok || !ui.messages.empty()) {
-        std::string text = ui.messages.empty() ? std::string(kOpenFailedMessage) : ui.messages[0];
-        for (size_t i = 1; i < ui.messages.size(); ++i)
-            text += "\n" + ui.messages[i];
-        RaiseFile(text, path, FileErrno(path));
-    }
+    if (!curve.Ok())
+        RaiseOpenFailure(curve, path);
+    // A read cut short keeps what it read in the windows; a script is told instead.
+    if (curve.stopped == OpenFailure::NoMemory)
+        Raise(PyExc_MemoryError, OpenStoppedMessage(curve));
+    if (curve.stopped != OpenFailure::None)
+        RaiseValue(OpenStoppedMessage(curve));
+    const ObsSeries& series = curve.series;
     std::vector<double> time;
     std::vector<float> mag;
     std::vector<float> err;
@@ -272,18 +324,38 @@ py::tuple Read(const std::string& path) {
             err.push_back(p.error);
     }
     py::dict report;
-    report["data_lines"] = result.report.dataLines;
-    report["unread_lines"] = result.report.unreadLines;
-    report["first_unread_line"] = result.report.firstUnreadLine;
-    report["first_unread_text"] = result.report.firstUnreadText;
-    report["decimal_comma_lines"] = result.report.decimalCommaLines;
-    const TimeSystem system = TimeSystemOfHeader(series.HeaderLines());
+    report["kind"] = KindName(curve.kind);
+    report["message"] = OpenReportMessage(curve, path);
+    if (curve.kind == FileKind::Observations) {
+        report["data_lines"] = curve.report.dataLines;
+        report["unread_lines"] = curve.report.unreadLines;
+        report["first_unread_line"] = curve.report.firstUnreadLine;
+        report["first_unread_text"] = curve.report.firstUnreadText;
+        report["decimal_comma_lines"] = curve.report.decimalCommaLines;
+    } else {
+        const ImportCounts& c = curve.counts;
+        report["read"] = c.read;
+        report["used"] = c.used;
+        report["fainter_than"] = c.fainterThan;
+        report["not_numeric"] = c.notNumeric;
+        report["other_band"] = c.otherBand;
+        report["not_positive"] = c.notPositive;
+        report["bad_quality"] = c.badQuality;
+        report["no_measurement"] = c.noMeasurement;
+        report["header_lines"] = c.headerLines;
+    }
+    py::dict applied;
+    applied["band"] = curve.applied.band;
+    applied["flux_column"] = curve.applied.fluxColumn;
+    applied["delimiter"] =
+        curve.applied.delimiter == 0 ? std::string() : std::string(1, curve.applied.delimiter);
+    report["applied"] = applied;
     py::object errorArray = py::none();
     if (errors)
         errorArray = ToArray(std::move(err));
     return py::make_tuple(ToArray(std::move(time)), ToArray(std::move(mag)), errorArray,
-                          py::cast(series.HeaderLines()), TimeSystemName(system), report,
-                          result.origin);
+                          py::cast(series.HeaderLines()), TimeSystemName(curve.times), report,
+                          curve.origin);
 }
 
 // ---- period search
@@ -628,7 +700,20 @@ PYBIND11_MODULE(_qel, m) {
     });
     m.attr("__version__") = QEL_VERSION;
     m.attr("NO_MEMORY_MESSAGE") = qel::kNoMemoryMessage;
-    m.def("read", &Read, py::arg("path"));
+    py::class_<ReadChoices>(m, "ReadChoices")
+        .def(py::init<>())
+        .def_readwrite("band", &ReadChoices::band)
+        .def_readwrite("time_column", &ReadChoices::timeColumn)
+        .def_readwrite("value_column", &ReadChoices::valueColumn)
+        .def_readwrite("flux", &ReadChoices::flux)
+        .def_readwrite("band_column", &ReadChoices::bandColumn)
+        .def_readwrite("flag_column", &ReadChoices::flagColumn)
+        .def_readwrite("error_column", &ReadChoices::errorColumn)
+        .def_readwrite("delimiter", &ReadChoices::delimiter)
+        .def_readwrite("header_lines", &ReadChoices::headerLines)
+        .def_readwrite("flux_column", &ReadChoices::fluxColumn)
+        .def_readwrite("decimal_commas", &ReadChoices::decimalCommas);
+    m.def("read", &Read, py::arg("path"), py::arg("choices"));
     m.def("search_grid", &SearchGrid, py::arg("time"), py::arg("mag"), py::arg("err"),
           py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
           py::arg("points"), py::arg("threads"));

@@ -144,16 +144,69 @@ class Curve:
         return len(self.time)
 
 
-def read(path) -> Curve:
-    """Reads a light curve file as File > Open and qel-batch read it.
+def _column(value, name: str) -> int:
+    if value is None:
+        return 0
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or value < 1:
+        raise ValueError("%s is a column number counted from 1, not %r" % (name, value))
+    return int(value)
 
-    path: the file (str or os.PathLike). Raises OSError with the program's message when the
-    file cannot be read, MemoryError when its observations cannot fit in memory.
+
+def read(
+    path,
+    *,
+    band: Optional[str] = None,
+    time_col: Optional[int] = None,
+    mag_col: Optional[int] = None,
+    flux_col: Optional[int] = None,
+    err_col: Optional[int] = None,
+    band_col: Optional[int] = None,
+    flag_col: Optional[int] = None,
+    delimiter: Optional[str] = None,
+    header_lines: Optional[int] = None,
+    flux_column: Optional[str] = None,
+    decimal_commas: bool = False,
+) -> Curve:
+    """Reads a light curve as File > Open and every qel-batch command read it, whatever its
+    kind: the program's own files, AAVSO downloads, delimited tables and the FITS light curves
+    of TESS and Kepler/K2 (known by their first bytes).
+
+    The import options are those of qel-batch: band: the AAVSO (or band-column) band to read
+    when there are several; time_col and one of mag_col or flux_col (fluxes become
+    magnitudes), err_col, band_col, flag_col: a table's columns counted from 1 (rows whose
+    flag is not 0 are left out); delimiter: ",", "\t", ";" or " " (default: found in the
+    file); header_lines: lines before the data (default: found); flux_column: a FITS light
+    curve's flux column (default PDCSAP_FLUX); decimal_commas: read the own format's data
+    lines written with decimal commas.
+
+    The Curve's report says what was read, used and left out and why (report["message"] is
+    the text the program shows). Lines of the program's own format that do not read as
+    numbers still give an observation, as in the program, and are warned of with a
+    RuntimeWarning. Raises OSError with the program's message for a file that cannot be read,
+    ValueError for options that do not fit the file (a table without its columns, several
+    bands and none chosen...), MemoryError when its observations cannot fit in memory.
     """
     import os
 
     path = os.fspath(path)
-    time, mag, err, header, system, report, origin = _qel.read(path)
+    if mag_col is not None and flux_col is not None:
+        raise ValueError("give one of mag_col and flux_col, not both")
+    choices = _qel.ReadChoices()
+    choices.band = band or ""
+    choices.time_column = _column(time_col, "time_col")
+    choices.value_column = _column(flux_col if flux_col is not None else mag_col, "mag_col")
+    choices.flux = flux_col is not None
+    choices.error_column = _column(err_col, "err_col")
+    choices.band_column = _column(band_col, "band_col")
+    choices.flag_column = _column(flag_col, "flag_col")
+    choices.delimiter = delimiter or ""
+    if header_lines is not None:
+        choices.header_lines = _whole(header_lines, "header_lines")
+    choices.flux_column = flux_column or ""
+    choices.decimal_commas = bool(decimal_commas)
+    time, mag, err, header, system, report, origin = _qel.read(path, choices)
+    if report.get("unread_lines"):
+        warnings.warn(report["message"], RuntimeWarning, 2)
     return Curve(time, mag, err, list(header), system, origin, dict(report))
 
 

@@ -23,7 +23,21 @@ class Curve:
     report: dict
     def __len__(self) -> int: ...
 
-def read(path: Union[str, os.PathLike[str]]) -> Curve: ...
+def read(
+    path: Union[str, os.PathLike[str]],
+    *,
+    band: Optional[str] = ...,
+    time_col: Optional[int] = ...,
+    mag_col: Optional[int] = ...,
+    flux_col: Optional[int] = ...,
+    err_col: Optional[int] = ...,
+    band_col: Optional[int] = ...,
+    flag_col: Optional[int] = ...,
+    delimiter: Optional[str] = ...,
+    header_lines: Optional[int] = ...,
+    flux_column: Optional[str] = ...,
+    decimal_commas: bool = ...,
+) -> Curve: ...
 
 class Periodogram:
     period: np.ndarray  # days, float64

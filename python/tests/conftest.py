@@ -45,3 +45,17 @@ def batch_csv(*args, profile=None):
 
 def batch_json(*args, profile=None):
     return json.loads(batch(*args, "--format", "json", profile=profile))
+
+
+WRITE_FITS = os.environ.get(
+    "QEL_WRITE_FITS", str(SOURCE / "build" / "tests" / "write_eclipsing_fits")
+)
+
+
+@pytest.fixture(scope="session")
+def tess_fits(tmp_path_factory):
+    """A light curve of an eclipsing binary laid out as TESS delivers it, written with cfitsio
+    by the test suite's own tool."""
+    path = tmp_path_factory.mktemp("fits") / "tess_lc.fits"
+    subprocess.run([WRITE_FITS, str(path)], check=True)
+    return path

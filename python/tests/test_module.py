@@ -108,6 +108,26 @@ def test_deeg_bridges_single_missing_cadences_and_else_gives_the_classical_time(
     assert (deeg.time, deeg.error) == (classical.time, classical.error)
 
 
+def test_import_options_that_do_not_fit_the_file_raise_with_the_program_message(tmp_path):
+    table = tmp_path / "t.csv"
+    table.write_text("a,b\n1,2\n3,4\n")
+    aavso = tmp_path / "aavso.txt"
+    aavso.write_text("JD,Magnitude,Band\n2459000.1,10.5,V\n2459000.2,10.6,B\n")
+    cases = [
+        (lambda: qel.read(table), "%s es una tabla: hay que elegir sus columnas" % table),
+        (lambda: qel.read(aavso), "%s tiene varias bandas; hay que elegir una: V 1, B 1." % aavso),
+        (lambda: qel.read(aavso, band="R"), "%s no tiene la banda R" % aavso),
+        (lambda: qel.read(table, time_col=1, mag_col=2, flux_col=2),
+         "give one of mag_col and flux_col"),
+        (lambda: qel.read(table, time_col=0, mag_col=2), "time_col is a column number"),
+        (lambda: qel.read(table, time_col=1, mag_col=2, delimiter="|"), 'delimiter is ","'),
+    ]
+    for call, message in cases:
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value).startswith(message), str(raised.value)
+
+
 @pytest.mark.parametrize(
     "path,exception",
     [("does/not/exist.djm", FileNotFoundError), (".", IsADirectoryError)],

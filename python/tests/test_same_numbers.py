@@ -63,10 +63,57 @@ def test_read_knows_the_time_system_of_the_header(tmp_path):
 def test_read_reports_lines_that_are_not_observations(tmp_path):
     path = tmp_path / "damaged.djm"
     path.write_bytes(b"2450000.1 10.5\r\nnot a line\r\n2450000.3 10.7\r\n")
-    c = qel.read(path)
+    with pytest.warns(RuntimeWarning, match="1 de 3 líneas de datos"):
+        c = qel.read(path)
     assert c.report["data_lines"] == 3
     assert (c.report["unread_lines"], c.report["first_unread_line"]) == (1, 2)
     assert c.report["first_unread_text"] == "not a line"
+
+
+AAVSO = (
+    "JD,Magnitude,Uncertainty,HQuncertainty,Band,Observer Code\n"
+    "2459000.1234,10.5,0.01,,V,ABC\n"
+    "2459000.2234,<11.0,,,V,ABC\n"
+    "2459000.3234,10.7,0.02,,Vis.,XYZ\n"
+    "2459000.4234,10.6,0.01,,V,ABC\n"
+    "2459000.5234,10.8,,,Vis.,XYZ\n"
+)
+TABLE = "mjd;flux;flag\n59000.5;1200.5;0\n59000.6;1100.25;0\n59000.7;-5;0\n59000.8;1150;4\n"
+
+
+# (file name, its bytes, read options, the same as qel-batch options): imports through the one
+# opener, as every qel-batch command reads them.
+IMPORTS = [
+    ("download.txt", AAVSO, {"band": "V"}, ["--band", "V"]),
+    ("download.csv", AAVSO, {"band": "Vis."}, ["--band", "Vis."]),
+    ("survey.csv", TABLE, {"time_col": 1, "flux_col": 2, "flag_col": 3},
+     ["--time-col", 1, "--flux-col", 2, "--flag-col", 3]),
+    ("survey.csv", TABLE, {"time_col": 1, "mag_col": 2}, ["--time-col", 1, "--mag-col", 2]),
+]
+
+
+@pytest.mark.parametrize("name,text,options,batch_options", IMPORTS)
+def test_read_imports_as_qel_batch_does(tmp_path, name, text, options, batch_options):
+    path = tmp_path / name
+    path.write_text(text)
+    c = qel.read(path, **options)
+    table = batch_csv("merge", path, *batch_options)
+    assert_same_doubles(c.time, table["time"])
+    assert_same_floats(c.mag, table["magnitude"])
+    assert c.report["used"] == len(c) and c.report["read"] >= len(c)
+    assert c.report["message"].startswith(str(path))
+
+
+def test_read_a_tess_light_curve_as_qel_batch_does(tess_fits):
+    c = qel.read(tess_fits)
+    table = batch_csv("merge", tess_fits)
+    assert_same_doubles(c.time, table["time"])
+    assert_same_floats(c.mag, table["magnitude"])
+    assert c.time_system == "BJD_TDB" and c.report["kind"] == "fits"
+    assert c.report["bad_quality"] > 0 and c.report["used"] == len(c)
+    assert c.report["applied"]["flux_column"] == "PDCSAP_FLUX"
+    sap = qel.read(tess_fits, flux_column="SAP_FLUX")
+    assert len(sap) > len(c)  # SAP_FLUX has the cadences PDCSAP_FLUX lacks
 
 
 # (curve, method, param, from, to, points): every method, on a short and a long curve.

@@ -67,7 +67,7 @@ if grep -q '^QEL_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
     pydeb="$work/out/python3-qel_${version}_$(dpkg --print-architecture).deb"
     [ -f "$pydeb" ] || fail "no $pydeb; cpack made: $(ls "$work/out")"
     depends=$(dpkg-deb -f "$pydeb" Depends)
-    for needed in python3-numpy "python3 (>= 3" liberfa; do
+    for needed in python3-numpy "python3 (>= 3" libcfitsio liberfa; do
         [[ $depends == *"$needed"* ]] || fail "python3-qel's Depends lacks $needed: $depends"
     done
     lintian --fail-on error "$pydeb" >"$work/lintian-python.log" 2>&1 ||
