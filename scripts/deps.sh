@@ -17,7 +17,7 @@ packages=(
     libfftw3-dev
     poppler-utils librsvg2-bin
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-    python3-dask python3-distributed
+    python3-dask python3-distributed python3-matplotlib
     # the window-manager tests: an X server, openbox, the mouse and keys of xdotool, xprop
     xvfb openbox xdotool x11-utils
 )
