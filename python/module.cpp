@@ -378,7 +378,7 @@ py::tuple SearchResult(SearchOutcome&& outcome) {
 py::tuple SearchGrid(const DoubleArray& time, const FloatArray& mag,
                      const std::optional<FloatArray>& err, int algorithm,
                      const std::string& parameter, float start, float end, int points,
-                     int threads) {
+                     bool autoGrid, float oversampling, int threads) {
     const std::vector<ObsPoint> observations = Observations(time, mag, err);
     SearchValues request;
     request.start = start;
@@ -386,16 +386,27 @@ py::tuple SearchGrid(const DoubleArray& time, const FloatArray& mag,
     request.points = points;
     request.method = algorithm;
     request.parameter = parameter;
+    request.autoGrid = autoGrid;
+    request.oversampling = oversampling;
     const SearchOptions options{ThreadsOf(threads)};
     Interrupt interrupt;
     SearchOutcome outcome;
+    std::string coarse;
     {
         py::gil_scoped_release release;
+        // A grid whose steps are wider than a peak is searched, and the caller told, as
+        // qel-batch tells it.
+        if (!autoGrid && SearchRefusal(observations, request) == SearchFailure::None) {
+            const GridResolution resolution = CheckGridResolution(observations, request);
+            if (resolution.coarse)
+                coarse = CoarseGridMessage(resolution);
+        }
         InterruptibleSearch progress(interrupt);
         outcome = SearchPeriods(observations, request, progress, options);
     }
     interrupt.RaiseIfStopped();
-    return SearchResult(std::move(outcome));
+    py::tuple result = SearchResult(std::move(outcome));
+    return py::make_tuple(result[0], result[1], result[2], coarse);
 }
 
 py::tuple SearchAt(const DoubleArray& time, const FloatArray& mag,
@@ -419,7 +430,8 @@ py::tuple SearchAt(const DoubleArray& time, const FloatArray& mag,
 py::dict Significance(const DoubleArray& time, const FloatArray& mag,
                       const std::optional<FloatArray>& err, int algorithm,
                       const std::string& parameter, float start, float end, int points,
-                      int permutations, std::uint64_t seed, int threads) {
+                      bool autoGrid, float oversampling, int permutations, std::uint64_t seed,
+                      int threads) {
     const std::vector<ObsPoint> observations = Observations(time, mag, err);
     SignificanceRequest request;
     request.search.start = start;
@@ -427,6 +439,8 @@ py::dict Significance(const DoubleArray& time, const FloatArray& mag,
     request.search.points = points;
     request.search.method = algorithm;
     request.search.parameter = parameter;
+    request.search.autoGrid = autoGrid;
+    request.search.oversampling = oversampling;
     request.permutations = permutations;
     request.seed = seed;
     const SearchOptions options{ThreadsOf(threads)};
@@ -716,12 +730,13 @@ PYBIND11_MODULE(_qel, m) {
     m.def("read", &Read, py::arg("path"), py::arg("choices"));
     m.def("search_grid", &SearchGrid, py::arg("time"), py::arg("mag"), py::arg("err"),
           py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
-          py::arg("points"), py::arg("threads"));
+          py::arg("points"), py::arg("auto_grid"), py::arg("oversampling"), py::arg("threads"));
     m.def("search_at", &SearchAt, py::arg("time"), py::arg("mag"), py::arg("err"),
           py::arg("algorithm"), py::arg("parameter"), py::arg("periods"), py::arg("threads"));
     m.def("significance", &Significance, py::arg("time"), py::arg("mag"), py::arg("err"),
           py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
-          py::arg("points"), py::arg("permutations"), py::arg("seed"), py::arg("threads"));
+          py::arg("points"), py::arg("auto_grid"), py::arg("oversampling"), py::arg("permutations"),
+          py::arg("seed"), py::arg("threads"));
     m.def("fold", &Fold, py::arg("time"), py::arg("mag"), py::arg("epoch"), py::arg("period"),
           py::arg("threads"));
     m.def("minimum", &Minimum, py::arg("time"), py::arg("mag"), py::arg("start"), py::arg("end"),

@@ -120,6 +120,31 @@ def _grid(periods) -> Tuple[float, float, int]:
     return float(start), float(end), _whole(points, "the number of trial periods")
 
 
+# The period limits of a new profile, for a grid set from the data without limits given.
+_DEFAULT_LIMITS = (0.1, 10.0)
+
+
+def _grid_values(periods, auto: bool, oversampling: float, function: str):
+    """(start, end, points, auto, oversampling) of the grid a search or significance asks for."""
+    if auto:
+        if periods is None:
+            start, end = _DEFAULT_LIMITS
+        elif isinstance(periods, tuple) and len(periods) == 2:
+            start, end = float(periods[0]), float(periods[1])
+        else:
+            raise TypeError(
+                "auto=True sets the trial periods from the data between periods=(start, end) "
+                "(days): give no number of points"
+            )
+        return start, end, 0, True, float(oversampling)
+    if isinstance(periods, tuple) and len(periods) == 3:
+        return _grid(periods) + (False, float(oversampling))
+    raise TypeError(
+        "%s needs periods=(start, end, points), %sor auto=True"
+        % (function, "an array of trial periods (days), " if function == "search" else "")
+    )
+
+
 @dataclass(frozen=True)
 class Curve:
     """A light curve as the program reads it.
@@ -264,6 +289,8 @@ def search(
     method: Union[str, int] = "pdm",
     periods=None,
     *,
+    auto: bool = False,
+    oversampling: float = 5.0,
     param: Union[str, int, float, None] = None,
     err=None,
     threads: Optional[int] = None,
@@ -279,6 +306,11 @@ def search(
     periods: (start, end, points) -- the program's grid: `points` trial periods from `start`
     stepping by (end - start) / points (days; start and end in single precision, as the
     program keeps them) -- or an array of trial periods in days, each evaluated as it stands;
+    auto: set the grid from the data, as qel-batch search --auto: trial frequencies uniform
+    between those of periods=(start, end) (days; default 0.1 to 10, those of a new profile),
+    1 / (oversampling x the time span) apart; a grid of points whose steps are wider than a
+    peak is searched all the same, with a RuntimeWarning that says how many points would
+    resolve the peaks;
     param: the method's parameter (PDM: the number of bins and of covers, "5,2"; default that
     of a new profile, "5,2"); err: the magnitudes' errors (magnitudes, 0 for none; None: no
     errors), which weight "gls" as the errors of a file do;
@@ -292,15 +324,13 @@ def search(
     algorithm = _method_index(method)
     parameter = _parameter(param)
     workers = _threads(threads)
-    if periods is None:
-        raise TypeError(
-            "search needs periods=(start, end, points) or an array of trial periods (days)"
+    if auto or (isinstance(periods, tuple) and len(periods) == 3) or periods is None:
+        start, end, points, automatic, factor = _grid_values(periods, auto, oversampling, "search")
+        title, period, statistic, coarse = _qel.search_grid(
+            time, mag, err, algorithm, parameter, start, end, points, automatic, factor, workers
         )
-    if isinstance(periods, tuple) and len(periods) == 3:
-        start, end, points = _grid(periods)
-        title, period, statistic = _qel.search_grid(
-            time, mag, err, algorithm, parameter, start, end, points, workers
-        )
+        if coarse:
+            warnings.warn(coarse, RuntimeWarning, 2)
     else:
         title, period, statistic = _qel.search_at(
             time, mag, err, algorithm, parameter, np.asarray(periods, dtype=np.float64), workers
@@ -340,13 +370,16 @@ def significance(
     *,
     permutations: int,
     seed: int = 1,
+    auto: bool = False,
+    oversampling: float = 5.0,
     param: Union[str, int, float, None] = None,
     err=None,
     threads: Optional[int] = None,
 ) -> Significance:
     """The false-alarm probability of a search's best period, as qel-batch significance.
 
-    The search as `search` with periods=(start, end, points) (days), then `permutations`
+    The search as `search` with periods=(start, end, points) (days) or auto=True with
+    periods=(start, end), then `permutations`
     searches over the same grid with the magnitudes shuffled over the same times
     (Fisher-Yates from a 64-bit Mersenne twister seeded with `seed`: a seed gives the same
     answer everywhere). Raises ValueError with the program's message when the search is
@@ -355,15 +388,16 @@ def significance(
     algorithm = _method_index(method)
     parameter = _parameter(param)
     workers = _threads(threads)
-    if not (isinstance(periods, tuple) and len(periods) == 3):
-        raise TypeError("significance needs periods=(start, end, points) (days)")
-    start, end, points = _grid(periods)
+    start, end, points, automatic, factor = _grid_values(
+        periods, auto, oversampling, "significance"
+    )
     count = _whole(permutations, "permutations")
     seed = _whole(seed, "seed")
     if not 0 <= seed < 2**64:
         raise ValueError("seed takes a whole number from 0 to 2**64 - 1")
     r = _qel.significance(
-        time, mag, err, algorithm, parameter, start, end, points, count, seed, workers
+        time, mag, err, algorithm, parameter, start, end, points, automatic, factor, count, seed,
+        workers,
     )
     return Significance(
         r["period"],

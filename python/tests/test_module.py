@@ -14,8 +14,12 @@ import pytest
 import qel
 from conftest import DATA
 
+# The grids compared with qel-batch are the ones its tests use, coarse ones among them.
+pytestmark = pytest.mark.filterwarnings("ignore:La rejilla es demasiado gruesa:RuntimeWarning")
+
 T = np.array([2450000.1, 2450000.4, 2450001.2, 2450002.7, 2450003.1, 2450004.9])
 M = np.array([10.1, 10.4, 10.2, 10.9, 10.3, 10.6], dtype=np.float32)
+NO_TIME_SPAN = 'La rejilla automática necesita observaciones en más de un instante.'
 NAN_M = np.array([10.1, np.nan, 10.2, 10.9, 10.3, 10.6], dtype=np.float32)
 
 REFUSALS = [
@@ -49,6 +53,12 @@ REFUSALS = [
     (lambda: qel.search(T, M, "pdm", (0.5, 2, 10), threads=0), ValueError,
      "threads must be a whole number from 1"),
     (lambda: qel.search(T, M, "pdm"), TypeError, "search needs periods="),
+    (lambda: qel.search(T, M, "pdm", (0.5, 2, 10), auto=True), TypeError,
+     "auto=True sets the trial periods from the data between periods=(start, end)"),
+    (lambda: qel.search(T, M, "scargle", (0.5, 2), auto=True, oversampling=0), ValueError,
+     "El sobremuestreo de la rejilla automática debe ser un número mayor que 0."),
+    (lambda: qel.search([T[0]] * 3, M[:3], "scargle", auto=True), ValueError,
+     NO_TIME_SPAN),
     (lambda: qel.significance(T, M, "pdm", (0.5, 2, 10), permutations=0), ValueError,
      "El número de permutaciones debe ser al menos 1."),
     (lambda: qel.significance(T, M, "pdm", (0.5, 2, 10), permutations=5, seed=-1), ValueError,

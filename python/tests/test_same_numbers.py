@@ -8,6 +8,9 @@ import pytest
 import qel
 from conftest import DATA, batch_csv, batch_json
 
+# The grids compared with qel-batch are the ones its tests use, coarse ones among them.
+pytestmark = pytest.mark.filterwarnings("ignore:La rejilla es demasiado gruesa:RuntimeWarning")
+
 
 def doubles(texts):
     return np.array([float(t) for t in texts], dtype=np.float64)
@@ -178,6 +181,36 @@ def test_errors_of_a_file_are_read_and_weight_the_generalised_periodogram(tmp_pa
     assert_same_floats(weighted.statistic, table["statistic"])
     unweighted = qel.search(c.time, c.mag, "gls", (0.1, 0.5, 800))
     assert not np.array_equal(unweighted.statistic, weighted.statistic)
+
+
+@pytest.mark.parametrize(
+    "name,method,limits,oversampling",
+    [
+        ("rrlyrae_s82_1729301_g.djm", "scargle", (0.3, 0.9), None),
+        ("vxhya_V.djm", "gls", (0.1, 0.5), 8.0),
+        ("deltacep_visual.djm", "pdm", (2.0, 10.0), 3.0),
+    ],
+)
+def test_an_automatic_grid_gives_qel_batch_periodogram(name, method, limits, oversampling):
+    c = curve(name)
+    args = ["search", DATA / name, "--method", qel.METHODS.index(method), "--auto"]
+    args += ["--from", limits[0], "--to", limits[1]]
+    args += [] if oversampling is None else ["--oversampling", oversampling]
+    table = batch_csv(*args)
+    options = {} if oversampling is None else {"oversampling": oversampling}
+    result = qel.search(c.time, c.mag, method, limits, auto=True, **options)
+    assert_same_doubles(result.period, table["period"])
+    assert_same_floats(result.statistic, table["statistic"])
+    # The significance searches over the same grid.
+    r = qel.significance(c.time, c.mag, method, limits, auto=True, permutations=3, **options)
+    assert r.period == result.period[r.index]
+
+
+def test_a_grid_too_coarse_for_the_peaks_is_searched_with_a_warning():
+    c = curve("rrlyrae_s82_1729301_g.djm")
+    with pytest.warns(RuntimeWarning, match="La rejilla es demasiado gruesa"):
+        coarse = qel.search(c.time, c.mag, "scargle", (0.3, 0.9, 200))
+    assert len(coarse.period) == 200
 
 
 def test_search_at_trial_periods_of_any_order_and_spacing():
