@@ -63,6 +63,10 @@ REFUSALS = [
      "El número de permutaciones debe ser al menos 1."),
     (lambda: qel.significance(T, M, "pdm", (0.5, 2, 10), permutations=5, seed=-1), ValueError,
      "seed takes a whole number from 0"),
+    (lambda: qel.fit(T, M, [0.5, 0.7, 0.9, 1.1]), ValueError,
+     "La serie tiene menos observaciones que parámetros el ajuste."),
+    (lambda: qel.fit(T, M, "0.5, f2"), ValueError, ""),
+    (lambda: qel.fit(T, M, [0.5], harmonics=0), ValueError, "harmonics takes a whole number"),
     (lambda: qel.fold(T, M, None, 0.0), ValueError, "El periodo no puede ser cero"),
     (lambda: qel.fold(T, M, None, float("inf")), ValueError,
      "El periodo debe ser un número finito"),
@@ -157,6 +161,8 @@ def run_python(code, timeout=60):
     )
 
 
+@pytest.mark.skipif(os.environ.get("QEL_SANITIZED") == "1",
+                    reason="the address sanitizer reserves more address space than any limit")
 def test_running_out_of_memory_is_memoryerror_with_the_program_message():
     # Under an address-space limit a grid of a hundred million trial periods cannot be had.
     run = run_python(

@@ -16,6 +16,7 @@ single-threaded workers keeps N cores busy.
 import argparse
 import os
 import sys
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -24,10 +25,13 @@ import qel
 
 
 def search_curve(path, method, param, grid):
-    """The periodogram of one curve: its name, the trial periods and the statistic."""
-    curve = qel.read(path)
-    result = qel.search(curve.time, curve.mag, method, grid, param=param, threads=1)
-    return Path(path).stem, result
+    """The periodogram of one curve: its name and the search's result. A warning (a grid too
+    coarse for the curve's peaks) is kept with it, to be told once for all the curves."""
+    with warnings.catch_warnings(record=True) as told:
+        warnings.simplefilter("always")
+        curve = qel.read(path)
+        result = qel.search(curve.time, curve.mag, method, grid, param=param, threads=1)
+    return Path(path).stem, result, [str(w.message) for w in told]
 
 
 def periodogram_text(result):
@@ -36,17 +40,22 @@ def periodogram_text(result):
 
 
 def write_results(results, folder):
-    """The periodogram files and summary.txt, the best trial period of each curve by name."""
+    """The periodogram files and summary.txt, the best trial period of each curve by name, from
+    the (name, result, warnings) of each curve; the warnings are told once, with their count."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     lines = ["curve period statistic\n"]
-    for name, result in sorted(results, key=lambda r: r[0]):
+    for name, result, _ in sorted(results, key=lambda r: r[0]):
         (folder / (name + ".per")).write_text(periodogram_text(result))
         best = result.best_indices(1)
         if len(best):
             i = best[0]
             lines.append("%s %r %s\n" % (name, float(result.period[i]), result.statistic[i]))
     (folder / "summary.txt").write_text("".join(lines))
+    warned = [(name, told) for name, _, told in results if told]
+    if warned:
+        print("search_dask.py: %d curves warned; %s: %s" % (len(warned), warned[0][0],
+              warned[0][1][0]), file=sys.stderr)
 
 
 def curves_of(folder):
