@@ -20,27 +20,6 @@
 namespace qel::batch {
 namespace {
 
-const char* FitFailureText(FitFailure failure) {
-    switch (failure) {
-        case FitFailure::None:
-            return "";
-        case FitFailure::NoFrequencies:
-            return "No hay frecuencias que ajustar.";
-        case FitFailure::TooFewObservations:
-            return "La serie tiene menos observaciones que parámetros el ajuste.";
-        case FitFailure::NotFinite:
-            return "La serie contiene tiempos o magnitudes que no son números (inf o nan).";
-        case FitFailure::NoTimeSpan:
-            return "Todas las observaciones son del mismo instante.";
-        case FitFailure::Singular:
-            return "Las frecuencias no se pueden separar con estas observaciones (el ajuste es "
-                   "singular).";
-        case FitFailure::NoMemory:
-            return kNoMemoryMessage;
-    }
-    return "";
-}
-
 struct FitOutput {
     int format = 0;
     std::string residualsPath;
@@ -145,7 +124,7 @@ int RunFit(std::span<const ObsPoint> observations, const FitRequest& request, co
     if (progress.Interrupted())
         return Interruption();
     if (r.failure != FitFailure::None) {
-        context.ui.Stop(FitFailureText(r.failure));
+        context.ui.Stop(FitFailureMessage(r.failure));
         return 1;
     }
     return PrintFit(r, observations, request, out, context);
@@ -297,7 +276,7 @@ int Prewhiten(const Args& args, Context& context) {
         step.terms.push_back(term);
         fit = FitFrequencies(observations, step);
         if (fit.failure != FitFailure::None) {
-            context.ui.Stop(FitFailureText(fit.failure));
+            context.ui.Stop(FitFailureMessage(fit.failure));
             return 1;
         }
         step.terms = fit.terms;

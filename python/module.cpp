@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "analysis/barycentric.h"
+#include "analysis/frequency_fit.h"
 #include "analysis/messages/messages.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum.h"
@@ -475,6 +476,95 @@ py::dict Significance(const DoubleArray& time, const FloatArray& mag,
     return d;
 }
 
+// ---- frequencies
+
+bool FitProgress(void* context, int, int) {
+    return static_cast<Interrupt*>(context)->Poll();
+}
+
+py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional<FloatArray>& err,
+             const std::string& frequencies, int harmonics, bool refine, int monteCarlo,
+             std::uint64_t seed, double snrBox, int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    FitRequest request;
+    std::string error;
+    if (!ParseFrequencyList(frequencies, request.terms, error))
+        RaiseValue(error);
+    if (harmonics < 1 || harmonics > 50)
+        RaiseValue("harmonics takes a whole number from 1 to 50");
+    if (monteCarlo < 0)
+        RaiseValue("monte_carlo takes a whole number from 0");
+    if (!(snrBox > 0.0) || !std::isfinite(snrBox))
+        RaiseValue("snr_box takes a width above 0 (cycles per day)");
+    request.harmonics = harmonics;
+    request.refine = refine;
+    request.monteCarlo = monteCarlo;
+    request.seed = seed;
+    request.snrBox = snrBox;
+    request.threads = ThreadsOf(threads);
+    Interrupt interrupt;
+    FitResult r;
+    {
+        py::gil_scoped_release release;
+        r = FitFrequencies(observations, request, FitProgress, &interrupt);
+    }
+    interrupt.RaiseIfStopped();
+    if (r.failure == FitFailure::NoMemory)
+        Raise(PyExc_MemoryError, FitFailureMessage(r.failure));
+    if (r.failure != FitFailure::None)
+        RaiseValue(FitFailureMessage(r.failure));
+    const size_t n = r.components.size();
+    std::vector<std::int32_t> term(n), harmonic(n);
+    std::vector<double> columns[12];
+    for (auto& c : columns)
+        c.resize(n);
+    py::list names;
+    for (size_t i = 0; i < n; ++i) {
+        const FitComponent& c = r.components[i];
+        names.append(c.name);
+        term[i] = c.term + 1;
+        harmonic[i] = c.harmonic;
+        const double values[12] = {c.frequency,
+                                   c.frequencyError,
+                                   c.amplitude,
+                                   c.amplitudeError,
+                                   c.phase,
+                                   c.phaseError,
+                                   c.snr,
+                                   c.mcFrequencyError,
+                                   c.mcAmplitudeError,
+                                   c.mcPhaseError,
+                                   0.0,
+                                   0.0};
+        for (int k = 0; k < 10; ++k)
+            columns[k][i] = values[k];
+    }
+    py::dict d;
+    const char* keys[10] = {"frequency",
+                            "frequency_error",
+                            "amplitude",
+                            "amplitude_error",
+                            "phase",
+                            "phase_error",
+                            "snr",
+                            "mc_frequency_error",
+                            "mc_amplitude_error",
+                            "mc_phase_error"};
+    for (int k = 0; k < 10; ++k)
+        d[keys[k]] = ToArray(std::move(columns[k]));
+    d["name"] = names;
+    d["term"] = ToArray(std::move(term));
+    d["harmonic"] = ToArray(std::move(harmonic));
+    d["zero_point"] = r.zeroPoint;
+    d["epoch"] = r.epoch;
+    d["residual_sigma"] = r.residualSigma;
+    d["weighted"] = r.weighted;
+    d["converged"] = r.converged;
+    d["iterations"] = r.iterations;
+    d["residuals"] = ToArray(std::move(r.residuals));
+    return d;
+}
+
 // ---- phases
 
 py::tuple Fold(const DoubleArray& time, const FloatArray& mag, py::object epoch, float period,
@@ -737,6 +827,9 @@ PYBIND11_MODULE(_qel, m) {
           py::arg("algorithm"), py::arg("parameter"), py::arg("start"), py::arg("end"),
           py::arg("points"), py::arg("auto_grid"), py::arg("oversampling"), py::arg("permutations"),
           py::arg("seed"), py::arg("threads"));
+    m.def("fit", &Fit, py::arg("time"), py::arg("mag"), py::arg("err"), py::arg("frequencies"),
+          py::arg("harmonics"), py::arg("refine"), py::arg("monte_carlo"), py::arg("seed"),
+          py::arg("snr_box"), py::arg("threads"));
     m.def("fold", &Fold, py::arg("time"), py::arg("mag"), py::arg("epoch"), py::arg("period"),
           py::arg("threads"));
     m.def("minimum", &Minimum, py::arg("time"), py::arg("mag"), py::arg("start"), py::arg("end"),

@@ -38,7 +38,9 @@ __all__ = [
     "Periodogram",
     "Significance",
     "METHODS",
+    "FrequencyFit",
     "barycentric",
+    "fit",
     "fold",
     "minima",
     "minimum",
@@ -411,6 +413,78 @@ def significance(
         r["baluev_log10"],
         r["title"],
     )
+
+
+@dataclass(frozen=True)
+class FrequencyFit:
+    """A multi-frequency fit, one entry per sinusoid (frequency h * f_i) in the arrays: name
+    ("f1", "2*f1", "f1+f2"), term (i, from 1), harmonic (h), frequency (cycles per day),
+    amplitude (magnitudes), phase (cycles, at `epoch`), each with its analytic error (Montgomery
+    & O'Donoghue 1999) and, after monte_carlo runs, its Monte Carlo error (NaN otherwise); snr:
+    the signal-to-noise against the residuals' spectrum (significant from 4, Breger et al.
+    1993). zero_point (magnitudes), epoch (the mean time, Julian day), residual_sigma (the
+    weighted root mean square of the residuals, magnitudes), residuals (observed less model,
+    in the observations' order), weighted (the errors weighted the fit), converged and
+    iterations (of the refinement)."""
+
+    name: List[str]
+    term: np.ndarray
+    harmonic: np.ndarray
+    frequency: np.ndarray
+    frequency_error: np.ndarray
+    amplitude: np.ndarray
+    amplitude_error: np.ndarray
+    phase: np.ndarray
+    phase_error: np.ndarray
+    snr: np.ndarray
+    mc_frequency_error: np.ndarray
+    mc_amplitude_error: np.ndarray
+    mc_phase_error: np.ndarray
+    zero_point: float
+    epoch: float
+    residual_sigma: float
+    residuals: np.ndarray
+    weighted: bool
+    converged: bool
+    iterations: int
+
+
+def fit(
+    time,
+    mag,
+    frequencies,
+    *,
+    harmonics: int = 1,
+    refine: bool = False,
+    err=None,
+    monte_carlo: int = 0,
+    seed: int = 1,
+    snr_box: float = 2.0,
+    threads: Optional[int] = None,
+) -> FrequencyFit:
+    """Fits m(t) = Z + sum_i sum_h A_ih sin(2 pi (h f_i t + phi_ih)) by least squares, as
+    qel-batch fit: weighted by 1/err**2 when errors are given.
+
+    frequencies: cycles per day, a sequence of numbers or the text qel-batch takes
+    ("4.4765, 5.7897, f1+f2": combinations of earlier frequencies stay locked to them);
+    harmonics: h = 1 .. harmonics for every frequency; refine: refine the frequencies together
+    (non-linear least squares), else they stay fixed; monte_carlo: synthetic curves for Monte
+    Carlo errors (seeded by seed); snr_box: the width of the box of the residuals' spectrum
+    the signal-to-noise is measured in (cycles per day). Raises ValueError with the program's
+    message when the fit cannot be made.
+    """
+    if isinstance(frequencies, str):
+        text = frequencies
+    else:
+        text = ",".join(repr(float(f)) for f in frequencies)
+    seed = _whole(seed, "seed")
+    if not 0 <= seed < 2**64:
+        raise ValueError("seed takes a whole number from 0 to 2**64 - 1")
+    r = _qel.fit(
+        time, mag, err, text, _whole(harmonics, "harmonics"), bool(refine),
+        _whole(monte_carlo, "monte_carlo"), seed, float(snr_box), _threads(threads),
+    )
+    return FrequencyFit(**r)
 
 
 @dataclass(frozen=True)

@@ -89,6 +89,42 @@ def significance(
     threads: Optional[int] = ...,
 ) -> Significance: ...
 
+class FrequencyFit:
+    name: List[str]
+    term: np.ndarray
+    harmonic: np.ndarray
+    frequency: np.ndarray  # cycles per day
+    frequency_error: np.ndarray
+    amplitude: np.ndarray  # magnitudes
+    amplitude_error: np.ndarray
+    phase: np.ndarray  # cycles
+    phase_error: np.ndarray
+    snr: np.ndarray
+    mc_frequency_error: np.ndarray
+    mc_amplitude_error: np.ndarray
+    mc_phase_error: np.ndarray
+    zero_point: float
+    epoch: float  # Julian day
+    residual_sigma: float
+    residuals: np.ndarray
+    weighted: bool
+    converged: bool
+    iterations: int
+
+def fit(
+    time: _Times,
+    mag: _Times,
+    frequencies: Union[str, Sequence[float]],
+    *,
+    harmonics: int = ...,
+    refine: bool = ...,
+    err: Optional[_Times] = ...,
+    monte_carlo: int = ...,
+    seed: int = ...,
+    snr_box: float = ...,
+    threads: Optional[int] = ...,
+) -> FrequencyFit: ...
+
 class Fold:
     phase: np.ndarray  # 0 to 1, float64
     mag: np.ndarray  # float32

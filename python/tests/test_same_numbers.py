@@ -358,3 +358,31 @@ def test_barycentric_gives_qel_batch_dates(to, where):
     # Sexagesimal texts are the same star.
     again = qel.barycentric(c.time, "22:30:00", "+58:15", to=to, **where)
     np.testing.assert_array_equal(again, converted)
+
+
+@pytest.mark.parametrize(
+    "name,frequencies,options,batch_options",
+    [
+        ("vxhya_V.djm", [4.476495, 5.78973], {}, []),
+        ("vxhya_V.djm", "4.476495, 5.78973, f1+f2", {"harmonics": 2, "refine": True},
+         ["--harmonics", 2, "--refine"]),
+        ("deltacep_visual.djm", [1 / 5.366341], {"harmonics": 3, "monte_carlo": 5, "seed": 4},
+         ["--harmonics", 3, "--monte-carlo", 5, "--seed", 4]),
+    ],
+)
+def test_fit_gives_qel_batch_frequencies(name, frequencies, options, batch_options):
+    c = curve(name)
+    listed = frequencies if isinstance(frequencies, str) else ",".join(map(repr, frequencies))
+    expected = batch_json("fit", DATA / name, "--frequencies", listed, *batch_options)
+    result = qel.fit(c.time, c.mag, frequencies, **options)
+    rows = expected["frequencies"]
+    assert len(rows) == len(result.frequency)
+    for column in ["frequency", "frequency_error", "amplitude", "amplitude_error", "phase",
+                   "phase_error", "snr"] + (["mc_frequency_error"] if "monte_carlo" in options
+                                            else []):
+        assert_same_doubles(getattr(result, column), [repr(float(r[column])) for r in rows])
+    np.testing.assert_array_equal(result.term, [r["term"] for r in rows])
+    np.testing.assert_array_equal(result.harmonic, [r["harmonic"] for r in rows])
+    assert "%.9f" % result.epoch == expected["epoch"]
+    # The residuals are the observations less the model.
+    assert len(result.residuals) == len(c) and np.std(result.residuals) < np.std(c.mag)

@@ -191,6 +191,27 @@ const char* OcFailureMessage(OcFailure failure) {
     return "";
 }
 
+const char* FitFailureMessage(FitFailure failure) {
+    switch (failure) {
+        case FitFailure::None:
+            return "";
+        case FitFailure::NoFrequencies:
+            return "No hay frecuencias que ajustar.";
+        case FitFailure::TooFewObservations:
+            return "La serie tiene menos observaciones que parámetros el ajuste.";
+        case FitFailure::NotFinite:
+            return "La serie contiene tiempos o magnitudes que no son números (inf o nan).";
+        case FitFailure::NoTimeSpan:
+            return "Todas las observaciones son del mismo instante.";
+        case FitFailure::Singular:
+            return "Las frecuencias no se pueden separar con estas observaciones (el ajuste es "
+                   "singular).";
+        case FitFailure::NoMemory:
+            return kNoMemoryMessage;
+    }
+    return "";
+}
+
 const char* EphemerisFitFailureMessage(EphemerisFitFailure failure) {
     switch (failure) {
         case EphemerisFitFailure::None:

@@ -11,6 +11,7 @@
 
 #include "analysis/barycentric.h"
 #include "analysis/ephemeris_fit.h"
+#include "analysis/frequency_fit.h"
 #include "analysis/minima_search.h"
 #include "analysis/minimum_record.h"
 #include "analysis/period_statistic.h"
@@ -131,6 +132,8 @@ const char* MinimumFailureMessage(MinimumFailure failure);
 const char* OcFailureMessage(OcFailure failure);
 // Why an ephemeris cannot be fitted; empty when it can.
 const char* EphemerisFitFailureMessage(EphemerisFitFailure failure);
+// Why a multi-frequency fit has no answer; empty when it has one.
+const char* FitFailureMessage(FitFailure failure);
 // The warnings of a fit: timings near the middle between two counts (listing the first few),
 // timings the fitted ephemeris numbers otherwise than the starting one; empty for none.
 std::string EphemerisFitWarnings(const EphemerisFit& fit);
