@@ -112,7 +112,8 @@ Options::Options(const Args& args, const std::vector<std::string_view>& valued,
 }
 
 std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::string_view> own) {
-    std::vector<std::string_view> names{"method", "from", "to", "points", "param", "oversampling"};
+    std::vector<std::string_view> names{"method", "from",         "to",       "points",
+                                        "param",  "oversampling", "tolerance"};
     names.insert(names.end(), own.begin(), own.end());
     return names;
 }
@@ -120,8 +121,11 @@ std::vector<std::string_view> WithSearchOptions(std::initializer_list<std::strin
 bool ReadSearchOptions(Options& options, SearchValues& values) {
     if (!options.Read("method", values.method) || !options.Read("from", values.start) ||
         !options.Read("to", values.end) || !options.Read("points", values.points) ||
-        !options.Read("oversampling", values.oversampling))
+        !options.Read("oversampling", values.oversampling) ||
+        !options.Read("tolerance", values.tolerance))
         return false;
+    if (!(values.tolerance >= 0.0))
+        return options.Fail("--tolerance takes a number from 0 (0: the exact sums)");
     if (options.Flag("auto") && options.Value("points") != nullptr)
         return options.Fail("--auto and --points choose different grids: give one of them");
     if (options.Value("points") != nullptr)

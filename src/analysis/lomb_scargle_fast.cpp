@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -24,6 +25,10 @@ namespace {
 // Points prepared and spread at a time by one thread: small enough to stay in the cache, and
 // the unit in which a stop is heard while spreading.
 constexpr std::size_t kChunk = 4096;
+
+// The fewest points, and grid cells, worth another thread.
+constexpr std::size_t kPointsPerThread = 32768;
+constexpr std::size_t kCellsPerThread = 32768;
 
 // The error bound the transforms are asked for, against the tolerance of the power: a power
 // near 1 moves by a few times the error of its sums (see PowerBound), more where the sine or
@@ -182,7 +187,9 @@ LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
             return result;
         const std::size_t n = p.t.size();
         const int count = grid.count;
-        const nufft::Plan plan(count, options.tolerance * kTransformShare);
+        const std::shared_ptr<const nufft::Plan> shared =
+            nufft::SharedPlan(count, options.tolerance * kTransformShare);
+        const nufft::Plan& plan = *shared;
         const int half = count / 2;
         // Frequency k is centre + (k - half) * step.
         const double centre = grid.first + static_cast<double>(half) * grid.step;
@@ -194,8 +201,11 @@ LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
         const int threads = Threads(options);
         const std::size_t gridBytes = plan.GridBytes() * static_cast<std::size_t>(transforms);
         const std::size_t budget = std::max<std::size_t>(std::size_t{256} << 20, 64 * n);
+        // and each thread has enough points to be worth starting.
         const std::size_t byWork =
-            n * static_cast<std::size_t>(plan.Width()) / (4 * plan.FineSize()) + 1;
+            std::min(n * static_cast<std::size_t>(plan.Width()) / (4 * plan.FineSize()),
+                     n / kPointsPerThread) +
+            1;
         const int spreaders = static_cast<int>(
             std::clamp<std::size_t>(std::min<std::size_t>(byWork, budget / gridBytes), 1,
                                     static_cast<std::size_t>(threads)));
@@ -259,7 +269,7 @@ LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
                 nufft::Plan::Add(grids[w][static_cast<std::size_t>(k)],
                                  grids[0][static_cast<std::size_t>(k)], from, to);
         });
-        RunOn(threads, transforms,
+        RunOn(plan.FineSize() >= kCellsPerThread ? threads : 1, transforms,
               [&](int k) { plan.Transform(grids[0][static_cast<std::size_t>(k)]); });
 
         // Each frequency's power from its sums, with the bound of its error.

@@ -191,6 +191,29 @@ QEL_AVX2 void SpreadFourAvx2(const Plan& plan, const double* coefficients, int d
 // where the rounding of the kernel's polynomials stops it from falling further.
 constexpr int kMaxWidth = 13;
 
+std::shared_ptr<const Plan> SharedPlan(int modes, double epsilon) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const Plan>> recent;  // the latest last
+    const int width = WidthFor(epsilon);
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if ((*it)->Modes() == std::max(modes, 1) && (*it)->Width() == width) {
+                std::shared_ptr<const Plan> found = *it;
+                recent.erase(it);
+                recent.push_back(found);
+                return found;
+            }
+        }
+    }
+    auto plan = std::make_shared<const Plan>(modes, epsilon);
+    std::lock_guard lock(mutex);
+    recent.push_back(plan);
+    if (recent.size() > 4)
+        recent.erase(recent.begin());
+    return plan;
+}
+
 int WidthFor(double epsilon) {
     if (!(epsilon > 0.0))
         return kMaxWidth;

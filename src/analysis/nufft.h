@@ -88,6 +88,10 @@ class Plan {
     void* fft_ = nullptr;             // the FFTW plan
 };
 
+// A plan for the modes and epsilon, shared with the searches that asked for the same ones
+// lately (the permutations of a significance test ask for one plan a thousand times).
+std::shared_ptr<const Plan> SharedPlan(int modes, double epsilon);
+
 // The kernel width that meets the relative error epsilon, and the error it meets.
 int WidthFor(double epsilon);
 double EpsilonOf(int width);

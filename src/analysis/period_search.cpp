@@ -402,7 +402,10 @@ SearchOutcome RunLombScargleFast(std::span<const ObsPoint> observations, int alg
     ls.tolerance = tolerance;
     ls.threads = WorkerCount(options);
     LombScargleResult result;
-    if (options.threads == 1) {
+    // Small searches are not worth starting threads for.
+    if (options.threads == 1 ||
+        static_cast<double>(count) * static_cast<double>(observations.size()) < 1e6) {
+        ls.threads = 1;
         ls.progress = [&](size_t d, size_t t) {
             done = d;
             total = t;

@@ -138,7 +138,9 @@ SignificanceResult PeriodSignificance(std::span<const ObsPoint> observations,
     result.bestPeriod = best.x;
     result.bestValue = best.y;
 
-    if (request.search.method == 4) {
+    // Scargle's statistic turned into the standard power; the Lomb-Scargle methods give it.
+    const int method = request.search.method;
+    if (method == 4 || method == 6 || method == 7) {
         double shortest = std::numeric_limits<double>::infinity();
         for (const GraphPoint& p : found.points)
             shortest = std::min(shortest, std::fabs(p.x));
@@ -147,7 +149,7 @@ SignificanceResult PeriodSignificance(std::span<const ObsPoint> observations,
         for (const ObsPoint& p : observations)
             times.push_back(p.time);
         result.baluevLog10 =
-            BaluevLog10FalseAlarm(ScargleToStandard(best.y, observations),
+            BaluevLog10FalseAlarm(method == 4 ? ScargleToStandard(best.y, observations) : best.y,
                                   static_cast<int>(observations.size()), 1.0 / shortest, times);
         result.baluev = std::pow(10.0, result.baluevLog10);
     }
@@ -157,8 +159,14 @@ SignificanceResult PeriodSignificance(std::span<const ObsPoint> observations,
     progress.Begin("Significancia", result.title, request.permutations);
     bool stopped = false;
     for (int k = 0; k < request.permutations && !stopped; ++k) {
-        for (size_t i = shuffled.size(); i > 1; --i)
-            std::swap(shuffled[i - 1].magnitude, shuffled[Below(random, i)].magnitude);
+        for (size_t i = shuffled.size(); i > 1; --i) {
+            // A magnitude takes its error along: the weighted methods weigh each measurement
+            // by its own uncertainty.
+            ObsPoint& a = shuffled[i - 1];
+            ObsPoint& b = shuffled[Below(random, i)];
+            std::swap(a.magnitude, b.magnitude);
+            std::swap(a.error, b.error);
+        }
         const SearchOutcome trial = SearchPeriods(shuffled, request.search, inner, options);
         if (trial.cancelledAt >= 0) {
             stopped = true;

@@ -1,6 +1,6 @@
 // How likely the best period of a search is to come from noise alone: the false-alarm
 // probability of its extremum by permutations of the magnitudes over the same times, and for
-// the Scargle periodogram the analytic estimate of Baluev (2008).
+// the Scargle and Lomb-Scargle periodograms the analytic estimate of Baluev (2008).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,8 @@ struct SignificanceResult {
     // orders that could have been drawn.
     double falseAlarm = 0.0;
     double falseAlarmError = 0.0;  // binomial: sqrt(p (1 - p) / permutations)
-    // Baluev (2008) for the Scargle periodogram, else NaN; its decimal logarithm too, for
-    // probabilities below the smallest double.
+    // Baluev (2008) for the Scargle and Lomb-Scargle periodograms (methods 4, 6, 7), else NaN; its
+    // decimal logarithm too, for probabilities below the smallest double.
     double baluev = 0.0;
     double baluevLog10 = 0.0;
     bool Ok() const { return failure == SignificanceFailure::None; }

@@ -89,5 +89,40 @@ TEST(PeriodSearchDialog, ShowsTheGridCountAndWarnsOfACoarseGrid) {
     EXPECT_FALSE(coarse.Values().autoGrid);
 }
 
+// The Lomb-Scargle methods show their tolerance, with its label, and take a number from 0; the
+// other methods hide it and keep the value they were given.
+TEST(PeriodSearchDialog, TheLombScargleMethodsTakeATolerance) {
+    ScriptedQtUi ui;
+    SearchValues values{0.1f, 10.0f, 300, 7, ""};
+    PeriodSearchDialog d(ui, values);
+    auto* tolerance = d.findChild<QLineEdit*>(QStringLiteral("1024"));
+    auto* methods = d.findChild<QListWidget*>(QStringLiteral("1020"));
+    ASSERT_TRUE(tolerance);
+    ASSERT_TRUE(methods);
+    EXPECT_TRUE(tolerance->isVisibleTo(&d));
+    EXPECT_EQ(tolerance->text(), QStringLiteral("1e-09"));
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case c : {Case{"-1", "La tolerancia debe ser un número mayor o igual que 0."},
+                         Case{"abc", "Please enter a number."}}) {
+        ui.messages.clear();
+        tolerance->setText(QString::fromUtf8(c.text));
+        d.accept();
+        EXPECT_NE(d.result(), QDialog::Accepted) << c.text;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.text;
+        EXPECT_EQ(ui.messages[0].text, c.message);
+    }
+    tolerance->setText(QStringLiteral("0"));
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Values().tolerance, 0.0);
+    for (const int method : {0, 4, 6}) {
+        methods->setCurrentRow(method);
+        EXPECT_EQ(tolerance->isVisibleTo(&d), method == 6) << method;
+    }
+}
+
 }  // namespace
 }  // namespace qel

@@ -44,9 +44,12 @@ std::vector<ObsPoint> DeltaCep() {
 // near it. Its magnitudes shuffled once have no period to find.
 TEST(PeriodSignificance, DeltaCepIsSignificantAndItsShuffleIsNot) {
     const std::vector<ObsPoint> star = DeltaCep();
-    for (int algorithm : {1, 4}) {
+    // The Lomb-Scargle methods on the grid set from the data: every permutation through the
+    // non-uniform FFT.
+    for (int algorithm : {1, 4, 6, 7}) {
         SignificanceRequest request;
         request.search = {5.0f, 5.8f, 100, algorithm, "10"};
+        request.search.autoGrid = algorithm >= 6;
         request.permutations = 200;
         CountingProgress progress;
         const SignificanceResult r = PeriodSignificance(star, request, progress);
@@ -60,8 +63,8 @@ TEST(PeriodSignificance, DeltaCepIsSignificantAndItsShuffleIsNot) {
         EXPECT_EQ(progress.steps, 200);
         EXPECT_EQ(progress.stepped, 200);
         EXPECT_EQ(progress.ended, 1);
-        EXPECT_EQ(std::isnan(r.baluev), algorithm != 4);
-        if (algorithm == 4) {
+        EXPECT_EQ(std::isnan(r.baluev), algorithm == 1);
+        if (algorithm != 1) {
             EXPECT_LT(r.baluevLog10, -100.0);
         }
     }

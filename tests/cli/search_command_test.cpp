@@ -1,5 +1,6 @@
 // Tests of qel-batch search: the periodogram on standard output, the title on standard error.
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ TEST(BatchSearchTest, DefaultsComeFromTheProfileAndOptionsOverrideThem) {
     EXPECT_EQ(options.out, Expected(file, {2.5f, 3.0f, 7, 0, "x"}));
 }
 
+// Methods 6 and 7 on the grid set from the data go through the non-uniform FFT within
+// --tolerance of the exact sums (--tolerance 0), and print what the search computes.
+TEST(BatchSearchTest, LombScargleTakesATolerance) {
+    test::TempDir dir;
+    const std::string file = test::DataFile("rrlyrae_s82_1729301_g.djm");
+    for (const int method : {6, 7}) {
+        const std::string words = "--method " + std::to_string(method) +
+                                  " --from 0.55 --to 0.65 --auto " + test::ShellQuoted(file);
+        const test::ProgramRun fast = Search(dir, words + " --tolerance 1e-9");
+        const test::ProgramRun exact = Search(dir, words + " --tolerance 0");
+        ASSERT_EQ(fast.status, 0) << fast.err;
+        ASSERT_EQ(exact.status, 0) << exact.err;
+        SearchValues request{0.55f, 0.65f, 300, method, "5,2"};
+        request.autoGrid = true;
+        EXPECT_EQ(fast.out, Expected(file, request));
+        request.tolerance = 0.0;
+        EXPECT_EQ(exact.out, Expected(file, request));
+        // Line by line, the statistics within the tolerance and the rounding to single precision.
+        size_t a = 0;
+        size_t b = 0;
+        int lines = 0;
+        while (a < fast.out.size() && b < exact.out.size()) {
+            double pa = 0, sa = 0, pb = 0, sb = 0;
+            ASSERT_EQ(Scan(fast.out.c_str() + a, "%lf %lf", &pa, &sa), 2);
+            ASSERT_EQ(Scan(exact.out.c_str() + b, "%lf %lf", &pb, &sb), 2);
+            EXPECT_EQ(pa, pb);
+            EXPECT_LE(std::fabs(sa - sb), 1e-9 + 1.2e-7 * std::fabs(sb)) << "period " << pa;
+            a = fast.out.find('\n', a) + 1;
+            b = exact.out.find('\n', b) + 1;
+            ++lines;
+        }
+        EXPECT_GT(lines, 200);
+    }
+}
+
 TEST(BatchSearchTest, FailuresWriteNothingAndExitNonZero) {
     test::TempDir dir;
     const std::string file = test::ShellQuoted(test::DataFile("deltacep_visual.djm"));
@@ -89,6 +125,8 @@ TEST(BatchSearchTest, FailuresWriteNothingAndExitNonZero) {
         {test::ShellQuoted(dir.File("empty.djm")), "La serie no tiene observaciones."},
         {test::ShellQuoted(dir.File("missing.djm")), "Failed to open document."},
         {"--points many " + file, ""},
+        {"--tolerance -1 " + file, ""},
+        {"--tolerance x " + file, ""},
         {"--colour red " + file, ""},
         {"", ""},
     };

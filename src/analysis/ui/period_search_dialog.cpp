@@ -32,7 +32,9 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& value
       points_(new QLineEdit(this)),
       methodList_(new QListWidget(this)),
       parameterLabel_(new QLabel(this)),
-      parameter_(new QLineEdit(this)) {
+      parameter_(new QLineEdit(this)),
+      toleranceLabel_(new QLabel(QStringLiteral("Tolerancia:"), this)),
+      tolerance_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Busqueda de Periodos"));
     start_->setObjectName(QStringLiteral("1017"));
     end_->setObjectName(QStringLiteral("1018"));
@@ -40,6 +42,9 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& value
     methodList_->setObjectName(QStringLiteral("1020"));
     parameter_->setObjectName(QStringLiteral("1021"));
     parameterLabel_->setObjectName(QStringLiteral("1023"));
+    tolerance_->setObjectName(QStringLiteral("1024"));
+    tolerance_->setToolTip(QStringLiteral(
+        "Diferencia máxima con las sumas exactas en cada frecuencia (0: sumas exactas)"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Periodo Inicial:"), start_);
@@ -67,6 +72,9 @@ PeriodSearchDialog::PeriodSearchDialog(UiServices& ui, const SearchValues& value
     groupLayout->addWidget(methodList_);
     auto* parameterRow = new QFormLayout;
     parameterRow->addRow(parameterLabel_, parameter_);
+    parameterRow->addRow(toleranceLabel_, tolerance_);
+    toleranceLabel_->setBuddy(tolerance_);
+    parameterLabel_->setBuddy(parameter_);
     groupLayout->addLayout(parameterRow);
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
@@ -125,6 +133,9 @@ void PeriodSearchDialog::ShowParameterFor(int method) {
     parameterLabel_->setText(has ? QString::fromUtf8(methods_[method].parameterLabel) : QString());
     parameterLabel_->setVisible(has);
     parameter_->setVisible(has);
+    const bool lombScargle = method == 6 || method == 7;
+    toleranceLabel_->setVisible(lombScargle);
+    tolerance_->setVisible(lombScargle);
 }
 
 void PeriodSearchDialog::DoDataExchange(DataExchange& dx) {
@@ -137,6 +148,9 @@ void PeriodSearchDialog::DoDataExchange(DataExchange& dx) {
     if (dx.Saving() && !dx.Failed() && values_.autoGrid &&
         !(values_.oversampling > 0.0f && std::isfinite(values_.oversampling)))
         dx.Fail(oversampling_, SearchFailureMessage(SearchFailure::OversamplingNotPositive));
+    dx.Field(tolerance_, values_.tolerance);
+    if (dx.Saving() && !dx.Failed() && !(values_.tolerance >= 0.0))
+        dx.Fail(tolerance_, "La tolerancia debe ser un número mayor o igual que 0.");
     if (dx.Saving() && methodList_->currentRow() >= 0)
         values_.method = methodList_->currentRow();
     // A parameter the method cannot search with is refused here, with the field to mend it.

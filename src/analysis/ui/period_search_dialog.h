@@ -1,5 +1,5 @@
 // The "Busqueda de Periodos" dialog: the trial range, the number of trial periods, the method
-// and its parameter text.
+// and its parameter text, and for the Lomb-Scargle methods their tolerance.
 #pragma once
 
 #include <span>
@@ -46,6 +46,8 @@ class PeriodSearchDialog : public ExchangeDialog {
     QListWidget* methodList_;
     QLabel* parameterLabel_;
     QLineEdit* parameter_;
+    QLabel* toleranceLabel_;
+    QLineEdit* tolerance_;  // the Lomb-Scargle methods' tolerance, shown for them only
 };
 
 }  // namespace qel
