@@ -139,16 +139,12 @@ struct NoStop final : qel::JobControl {
 // dialog (not timed here), so what is timed is what the interface thread still does.
 void BM_PhaseWindowFillInterfacePart(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
-    f.graph.SetFoldRunner(
-        [&state](const qel::PhaseGraph::FoldWork& work) {
-            state.PauseTiming();
-            NoStop control;
-            work(control);
-            state.ResumeTiming();
-            return true;
-        },
-        nullptr);
     for (auto _ : state) {
+        state.PauseTiming();
+        f.graph.DropPoints();
+        NoStop control;
+        f.graph.TakeFold(f.graph.FoldApart(&control));
+        state.ResumeTiming();
         f.graph.InitialUpdate();
         benchmark::DoNotOptimize(f.graph.Points().data());
     }
@@ -178,21 +174,22 @@ BENCHMARK(BM_PhaseArrowKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseR
 // the repaint.
 void BM_PhaseArrowKeyInterfacePart(benchmark::State& state) {
     PhaseFixture f(state.range(0) != 0);
-    f.graph.SetFoldRunner(
-        [&state](const qel::PhaseGraph::FoldWork& work) {
-            state.PauseTiming();
-            NoStop control;
-            work(control);
-            state.ResumeTiming();
-            return true;
-        },
-        nullptr);
     QImage image = PageImage(f.graph);
     Paint(f.graph, image);
     int presses = 0;
     for (auto _ : state) {
-        f.graph.PressKey(presses++ % 2 ? qel::PhaseGraph::Key::Left : qel::PhaseGraph::Key::Right,
-                         1);
+        const float period = f.graph.KeyPeriod(
+            presses++ % 2 ? qel::PhaseGraph::Key::Left : qel::PhaseGraph::Key::Right, 1);
+        state.PauseTiming();
+        NoStop control;
+        const bool good = f.graph.CheckPeriod(period) == qel::PhasePeriodFailure::None;
+        std::vector<double> phases;
+        if (good)
+            phases = f.graph.PhasesApart(period, &control);
+        state.ResumeTiming();
+        if (good)
+            f.graph.TakePeriod(period, phases);
+        f.graph.KeyDone();
         Paint(f.graph, image);
     }
 }

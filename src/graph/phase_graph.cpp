@@ -14,18 +14,37 @@ namespace qel {
 PhaseGraph::PhaseGraph(const Ephemeris& documentEphemeris)
     : documentEphemeris_(documentEphemeris) {}
 
-int PhaseGraph::BuildPoints() {
-    foldPending_ = false;
-    if (!foldRunner_ || !series_ || series_->Count() < kRunnerMinimum)
-        return GraphCore::BuildPoints();
-    // The fold builds the points in its own array: the series' points are not made twice, and
-    // until the fold is done the graph has none.
+void PhaseGraph::DropPoints() {
     points.clear();
     points.shrink_to_fit();
     pointCount = 0;
     sorted = false;
+    PointsChanged();
+}
+
+std::vector<GraphPoint> PhaseGraph::FoldApart(JobControl* control) const {
+    if (!series_)
+        return {};
+    const Ephemeris e = BuildEphemeris();
+    return FoldPhases(std::as_const(*series_).Points(), e.origin, e.period, 0, control);
+}
+
+void PhaseGraph::TakeFold(std::vector<GraphPoint> folded) {
+    handedFold_ = std::move(folded);
+    handed_ = Handed::Fold;
+}
+
+void PhaseGraph::TakeStoppedFold() {
+    handedFold_ = {};
+    handed_ = Handed::Stopped;
+}
+
+int PhaseGraph::BuildPoints() {
+    if (handed_ == Handed::Nothing || !series_)
+        return GraphCore::BuildPoints();
+    // The fold built the points in its own array: the series' points are not made twice.
+    DropPoints();
     selection.SetRange(std::as_const(*series_).Points());
-    foldPending_ = true;
     return series_->Count();
 }
 
@@ -33,31 +52,20 @@ void PhaseGraph::AfterBuildPoints() {
     if (ephemeris_.period == 0.0f)
         ephemeris_ = documentEphemeris_;
     UpdateSuffix();
-    if (foldPending_) {
-        foldPending_ = false;
-        // The same points as the phases and the sort below would give.
-        std::vector<GraphPoint> folded;
-        const std::span<const ObsPoint> observations = std::as_const(*series_).Points();
-        const Ephemeris e = ephemeris_;
-        const bool completed = foldRunner_([&](JobControl& control) {
-            folded = FoldPhases(observations, e.origin, e.period, 0, &control);
-        });
-        if (!completed) {
-            // Whatever a stopped fold made is thrown away; the graph keeps no points rather
-            // than points of a series that has changed since.
-            folded = {};
-            PointsChanged();
-            if (foldStopped_)
-                foldStopped_();
+    if (handed_ != Handed::Nothing && series_) {
+        const Handed handed = std::exchange(handed_, Handed::Nothing);
+        std::vector<GraphPoint> folded = std::move(handedFold_);
+        handedFold_ = {};
+        // A stopped fold leaves the graph without points rather than with points of a series
+        // that has changed since.
+        if (handed == Handed::Stopped)
             return;
-        }
         points = std::move(folded);
         pointCount = static_cast<int>(points.size());
         sorted = true;
-        // A paint while the fold ran (its progress dialog lets one through) kept the figures
-        // of no points.
         PointsChanged();
     } else {
+        handed_ = Handed::Nothing;
         RecomputePhases();
         SortPoints();
     }
@@ -86,7 +94,7 @@ PhasePeriodFailure PhaseGraph::Check(double origin, float period) const {
     return CheckPhasePeriod(series_->Points(), origin, period);
 }
 
-PhasePeriodFailure PhaseGraph::PressKey(Key key, int repeatCount) {
+float PhaseGraph::KeyPeriod(Key key, int repeatCount) {
     const float n = static_cast<float>(std::max(repeatCount, 1));
     float period = ephemeris_.period;
     switch (key) {
@@ -103,55 +111,62 @@ PhasePeriodFailure PhaseGraph::PressKey(Key key, int repeatCount) {
             ephemeris_.increment = ephemeris_.increment * 0.5f;
             break;
     }
+    return period;
+}
+
+PhasePeriodFailure PhaseGraph::CheckPeriod(float period) const {
+    return Check(ephemeris_.origin, period);
+}
+
+std::vector<double> PhaseGraph::PhasesApart(float period, JobControl* control) const {
+    // Into an array of their own: a repaint meanwhile still reads the phases the graph has.
+    std::vector<double> phases(static_cast<size_t>(std::max(pointCount, 0)));
+    const GraphPoint* p = points.data();
+    const double origin = ephemeris_.origin;
+    JobCounter computed(control, phases.size());
+    ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
+        for (size_t block = begin; block < end; block += kPhaseBlock) {
+            const size_t blockEnd = std::min(end, block + kPhaseBlock);
+            for (size_t i = block; i < blockEnd; ++i)
+                phases[i] = p[i].source ? Phase(p[i].source->time, origin, period) : p[i].x;
+            if (!computed.Add(blockEnd - block))
+                return;
+        }
+    });
+    return phases;
+}
+
+void PhaseGraph::TakePeriod(float period, const std::vector<double>& phases) {
+    ephemeris_.period = period;
+    ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            points[i].x = phases[i];
+    });
+    sorted = false;
+    PointsChanged();
+    FitIfBlank();
+    InvalidateGraph(true);
+}
+
+void PhaseGraph::KeyDone() {
+    UpdateSuffix();
+    UpdateCaption();
+    RepaintNow();
+}
+
+PhasePeriodFailure PhaseGraph::PressKey(Key key, int repeatCount) {
+    const float period = KeyPeriod(key, repeatCount);
     PhasePeriodFailure failure = PhasePeriodFailure::None;
     if (period != ephemeris_.period) {
-        // A large graph checks the period and computes the new phases through the runner, into
-        // an array of their own: a repaint meanwhile still reads the phases it had.
-        const bool apart = foldRunner_ && pointCount >= kRunnerMinimum;
-        std::vector<double> phases;
-        const auto work = [&](JobControl* control) {
-            failure = Check(ephemeris_.origin, period);
-            if (failure != PhasePeriodFailure::None || !apart)
-                return;
-            phases.resize(static_cast<size_t>(pointCount));
-            const GraphPoint* p = points.data();
-            const double origin = ephemeris_.origin;
-            JobCounter computed(control, phases.size());
-            ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
-                for (size_t block = begin; block < end; block += kPhaseBlock) {
-                    const size_t blockEnd = std::min(end, block + kPhaseBlock);
-                    for (size_t i = block; i < blockEnd; ++i)
-                        phases[i] = p[i].source ? Phase(p[i].source->time, origin, period) : p[i].x;
-                    if (!computed.Add(blockEnd - block))
-                        return;
-                }
-            });
-        };
-        bool completed = true;
-        if (apart)
-            completed = foldRunner_([&](JobControl& control) { work(&control); });
-        else
-            work(nullptr);
-        if (!completed)
-            failure = PhasePeriodFailure::None;  // stopped: the period stays, nothing to refuse
-        if (completed && failure == PhasePeriodFailure::None) {
+        failure = CheckPeriod(period);
+        if (failure == PhasePeriodFailure::None) {
             ephemeris_.period = period;
-            if (apart) {
-                ForSlices(phases.size(), 0, kParallelMinimum, [&](size_t begin, size_t end) {
-                    for (size_t i = begin; i < end; ++i)
-                        points[i].x = phases[i];
-                });
-                sorted = false;
-            } else {
-                RecomputePhases();
-            }
+            RecomputePhases();
             FitIfBlank();
             InvalidateGraph(true);
         }
     }
-    UpdateSuffix();
-    UpdateCaption();
-    RepaintNow();
+    KeyDone();
     return failure;
 }
 

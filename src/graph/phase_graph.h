@@ -3,8 +3,6 @@
 // range asks.
 #pragma once
 
-#include <functional>
-#include <utility>
 #include <vector>
 
 #include "analysis/phase.h"
@@ -21,26 +19,26 @@ class PhaseGraph : public GraphCore {
 
     const Ephemeris& Ephem() const { return ephemeris_; }
 
-    // How a large fold runs: runner calls the work it is given once, and may do so on another
-    // thread while the interface waits (a window puts it behind its progress dialog, whose bar
-    // and Cancel are the work's control); it returns false when the work was stopped. The work
-    // only reads the series; the graph holds no points meanwhile, so a repaint in the meantime
-    // draws none. Without a runner the fold runs here.
-    using FoldWork = std::function<void(JobControl& control)>;
-    using FoldRunner = std::function<bool(const FoldWork& work)>;
-    // foldStopped is called when a fold of the series was stopped: the graph is left with no
-    // points, which match no document, so the window should go.
-    void SetFoldRunner(FoldRunner runner, std::function<void()> foldStopped) {
-        foldRunner_ = std::move(runner);
-        foldStopped_ = std::move(foldStopped);
-    }
-    // Series at least this long are folded through the runner.
+    // A window folds a series at least this long apart, behind its progress dialog, and hands
+    // the fold to the graph before the step that builds the points; the graph folds shorter
+    // ones, and any series nobody handed a fold for, itself.
     static constexpr int kRunnerMinimum = 1 << 16;
+    bool FoldsApart() const { return series_ && series_->Count() >= kRunnerMinimum; }
+    // The points go before a fold apart, so that a repaint meanwhile draws none and reads no
+    // observation the fold's update is about to replace.
+    void DropPoints();
+    // The series folded under the ephemeris the next build uses, on any thread and apart from
+    // the graph: it only reads the series.
+    std::vector<GraphPoint> FoldApart(JobControl* control) const;
+    // What the next build takes as its points: a finished fold, or (stopped) none at all, which
+    // match no document.
+    void TakeFold(std::vector<GraphPoint> folded);
+    void TakeStoppedFold();
 
-    // The points of a series the runner will fold are left for the fold to make.
+    // A handed fold leaves the points for AfterBuildPoints to take.
     int BuildPoints() override;
-    // The document's ephemeris if the graph has none, the caption, the phases and their sort,
-    // the night colours.
+    // The document's ephemeris if the graph has none, the caption, the phases and their sort
+    // (or the handed fold), the night colours.
     void AfterBuildPoints() override;
     double RepeatPeriod() const override { return 1.0; }
     // The next cycle's phases are the diagram itself.
@@ -52,11 +50,18 @@ class PhaseGraph : public GraphCore {
 
     // The arrow keys, each press with its repeat count: Left and Right change the period by
     // (count + 1) increments, Up doubles and Down halves the increment. A period that cannot
-    // fold the series is refused: the graph is left as it was and the failure returned. A
-    // large graph's new phases stopped through the runner leave the graph as it was too (no
-    // failure: the user asked for it).
+    // fold the series is refused: the graph is left as it was and the failure returned.
     enum class Key { Left, Right, Up, Down };
     PhasePeriodFailure PressKey(Key key, int repeatCount);
+    // The same in steps, for a window that computes a large graph's phases apart: the period
+    // the key asks for (the increment changed at once), its check and the new phases of the
+    // points, which only read the graph, then the period taken with those phases; KeyDone
+    // ends every press (caption, repaint). A press whose phases were stopped takes nothing.
+    float KeyPeriod(Key key, int repeatCount);
+    PhasePeriodFailure CheckPeriod(float period) const;
+    std::vector<double> PhasesApart(float period, JobControl* control) const;
+    void TakePeriod(float period, const std::vector<double>& phases);
+    void KeyDone();
     // A new ephemeris (the ephemeris dialog); refused as the keys refuse a period.
     PhasePeriodFailure SetEphemeris(const Ephemeris& ephemeris);
     // The marked phase becomes phase 0; the mark goes. Nothing without a mark.
@@ -73,11 +78,16 @@ class PhaseGraph : public GraphCore {
     void FitIfBlank();
     void UpdateSuffix();
 
+    // The ephemeris the next build folds with.
+    Ephemeris BuildEphemeris() const {
+        return ephemeris_.period == 0.0f ? documentEphemeris_ : ephemeris_;
+    }
+
     const Ephemeris& documentEphemeris_;
     Ephemeris ephemeris_{0.0, 0.0f, 0.0f};
-    FoldRunner foldRunner_;
-    std::function<void()> foldStopped_;
-    bool foldPending_ = false;  // BuildPoints left the points to the fold
+    enum class Handed { Nothing, Fold, Stopped };
+    Handed handed_ = Handed::Nothing;  // what the next build takes
+    std::vector<GraphPoint> handedFold_;
 };
 
 }  // namespace qel

@@ -35,27 +35,6 @@ CFaseView::CFaseView(CQelDoc& document, GraphHost& host)
     ReapplyToolAtNextPaint(kToolPhase);
 
     PhaseGraph& g = Graph();
-    // Folding millions of observations takes a while: it runs behind the progress dialog so
-    // that the program keeps answering, its bar moving with the work and Cancel stopping it.
-    g.SetFoldRunner(
-        [this](const PhaseGraph::FoldWork& work) {
-            return RunWithProgress(Host().Ui(), this, {"Diagrama Fases", "Calculando las fases"},
-                                   [&work](WorkProgress& progress) {
-                                       BarControl bar(progress);
-                                       work(bar);
-                                   });
-        },
-        [this] {
-            // A stopped fold leaves a diagram of nothing, of a series that may have changed
-            // under it: the window goes, once the update that asked for the fold is over.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (ChildFrame* frame = Frame())
-                        frame->close();
-                },
-                Qt::QueuedConnection);
-        });
     // The markers stay when the phase tool is chosen.
     OnCommand(cmd::kToolPhase, [this] { SetTool(kToolPhase); });
     OnCommandUi(cmd::kToolPeriod, [](CmdUi& ui) {
@@ -70,6 +49,49 @@ CFaseView::CFaseView(CQelDoc& document, GraphHost& host)
     OnCommand(
         cmd::kAdjustOrigin, [&g] { g.AdjustOrigin(); },
         [&g](CmdUi& ui) { ui.Enable(g.markers.mark.has_value()); });
+}
+
+bool CFaseView::RunApart(const std::function<void(JobControl&)>& work) {
+    // Millions of observations take a while: the work runs behind the progress dialog so that
+    // the program keeps answering, its bar moving with the work and Cancel stopping it.
+    return RunWithProgress(Host().Ui(), this, {"Diagrama Fases", "Calculando las fases"},
+                           [&work](WorkProgress& progress) {
+                               BarControl bar(progress);
+                               work(bar);
+                           });
+}
+
+void CFaseView::FoldApart() {
+    PhaseGraph& g = Graph();
+    if (!g.FoldsApart())
+        return;
+    g.DropPoints();
+    std::vector<GraphPoint> folded;
+    if (RunApart([&](JobControl& control) { folded = g.FoldApart(&control); })) {
+        g.TakeFold(std::move(folded));
+        return;
+    }
+    // A stopped fold leaves a diagram of nothing, of a series that may have changed under it:
+    // the window goes, once the update that asked for the fold is over.
+    g.TakeStoppedFold();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (ChildFrame* frame = Frame())
+                frame->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CFaseView::OnInitialUpdate() {
+    FoldApart();
+    CGrafView::OnInitialUpdate();
+}
+
+void CFaseView::OnUpdate(View* sender, int hint) {
+    if (hint == CQelDoc::kHintSeriesChanged || hint == CQelDoc::kHintSeriesSorted)
+        FoldApart();
+    CGrafView::OnUpdate(sender, hint);
 }
 
 bool CFaseView::WriteSeries(const std::string& path, UiServices& ui) {
@@ -103,7 +125,29 @@ void CFaseView::keyPressEvent(QKeyEvent* event) {
             return;
     }
     event->accept();
-    Refuse(Graph().PressKey(key, event->count()));
+    PhaseGraph& g = Graph();
+    if (g.PointCount() < PhaseGraph::kRunnerMinimum) {
+        Refuse(g.PressKey(key, event->count()));
+        return;
+    }
+    // A large graph checks the period and computes the new phases behind the progress dialog;
+    // stopped, the period and every phase stay as they were, with nothing to refuse.
+    const float period = g.KeyPeriod(key, event->count());
+    PhasePeriodFailure failure = PhasePeriodFailure::None;
+    if (period != g.Ephem().period) {
+        std::vector<double> phases;
+        const bool completed = RunApart([&](JobControl& control) {
+            failure = g.CheckPeriod(period);
+            if (failure == PhasePeriodFailure::None)
+                phases = g.PhasesApart(period, &control);
+        });
+        if (!completed)
+            failure = PhasePeriodFailure::None;
+        else if (failure == PhasePeriodFailure::None)
+            g.TakePeriod(period, phases);
+    }
+    g.KeyDone();
+    Refuse(failure);
 }
 
 void CFaseView::Refuse(PhasePeriodFailure failure) {

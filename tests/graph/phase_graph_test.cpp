@@ -6,6 +6,9 @@
 #include <cmath>
 #include <memory>
 
+#include <bit>
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "analysis/phase.h"
@@ -272,25 +275,18 @@ TEST(PhaseGraph, PointInformationNamesTheObservation) {
               "Dia Juliano:\t2450000.250000\nFase:\t\t0.250000\nMagnitud:\t\t10.500000\n");
 }
 
-// A runner that does the work here and either lets it finish or stops it from the start.
-struct StoppingRunner {
-    struct Control final : JobControl {
-        explicit Control(bool stop_) : stop(stop_) {}
-        void Reached(double) override {}
-        bool Stopped() const override { return stop; }
-        bool stop;
-    };
-    bool operator()(const PhaseGraph::FoldWork& work) const {
-        Control control(stop);
-        work(control);
-        return !stop;
-    }
-    bool stop = false;
+// A control that lets the work finish or stops it from the start.
+struct StopControl final : JobControl {
+    explicit StopControl(bool stop_) : stop(stop_) {}
+    void Reached(double) override {}
+    bool Stopped() const override { return stop; }
+    bool stop;
 };
 
-// A stopped fold leaves no points and says so; a stopped arrow key leaves the period and every
-// phase as they were, with nothing to refuse.
-TEST(PhaseGraph, AStoppedFoldOrKeyLeavesNothingHalfDone) {
+// A large series as a window folds it apart: a stopped fold leaves no points, a handed one is
+// the fold itself; an arrow key in steps (period, phases apart, taken) gives the phases the
+// plain press gives, and nothing is taken of a stopped press.
+TEST(PhaseGraph, AFoldOrKeyApartGivesWhatTheGraphWouldAndAStoppedOneNothingHalfDone) {
     std::vector<std::pair<double, float>> obs(PhaseGraph::kRunnerMinimum + 100);
     for (size_t i = 0; i < obs.size(); ++i)
         obs[i] = {2450000.0 + static_cast<double>((i * 7919) % 10007) * 0.013,
@@ -300,37 +296,63 @@ TEST(PhaseGraph, AStoppedFoldOrKeyLeavesNothingHalfDone) {
     test::FillSeries(series, obs);
     PhaseGraph graph(document);
     graph.SetStyle(GraphStyle("Fases"));
-    auto runner = std::make_shared<StoppingRunner>();
-    int stoppedFolds = 0;
-    graph.SetFoldRunner([runner](const PhaseGraph::FoldWork& work) { return (*runner)(work); },
-                        [&stoppedFolds] { ++stoppedFolds; });
     graph.SetSeries(&series);
-    runner->stop = true;
+    ASSERT_TRUE(graph.FoldsApart());
+    graph.DropPoints();
+    graph.TakeStoppedFold();
     graph.InitialUpdate();
     EXPECT_EQ(graph.PointCount(), 0);
-    EXPECT_EQ(stoppedFolds, 1);
 
-    runner->stop = false;
+    // The fold apart uses the document's ephemeris while the graph has none of its own.
+    StopControl go(false);
+    graph.TakeFold(graph.FoldApart(&go));
     graph.SeriesChanged();
-    EXPECT_EQ(stoppedFolds, 1);
     const std::vector<GraphPoint> fold = FoldPhases(series.Points(), 2450000.0, 0.37f, 1);
     ASSERT_EQ(graph.PointCount(), static_cast<int>(fold.size()));
-
-    runner->stop = true;
-    EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
-    EXPECT_EQ(graph.Ephem().period, 0.37f);
-    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
     EXPECT_TRUE(graph.Sorted());
     for (size_t i = 0; i < fold.size(); ++i) {
         ASSERT_EQ(graph.Points()[i].source, fold[i].source) << i;
         ASSERT_EQ(graph.Points()[i].x, fold[i].x) << i;
     }
-    // Let through, the same press takes.
-    runner->stop = false;
-    EXPECT_EQ(graph.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
-    EXPECT_EQ(graph.Ephem().period, 0.37f + 2.0f * 0.001f);
-    EXPECT_EQ(graph.Points()[0].x,
-              Phase(graph.Points()[0].source->time, 2450000.0, graph.Ephem().period));
+    // A step that nobody handed a fold for folds here, to the same phases.
+    PhaseGraph plain(document);
+    plain.SetStyle(GraphStyle("Fases"));
+    plain.SetSeries(&series);
+    plain.InitialUpdate();
+    ASSERT_EQ(plain.PointCount(), graph.PointCount());
+
+    // A stopped press: the period asked for is not taken, the phases stay.
+    const float period = graph.KeyPeriod(PhaseGraph::Key::Right, 1);
+    EXPECT_EQ(period, 0.37f + 2.0f * 0.001f);
+    EXPECT_EQ(graph.CheckPeriod(period), PhasePeriodFailure::None);
+    StopControl stop(true);
+    (void)graph.PhasesApart(period, &stop);
+    graph.KeyDone();
+    EXPECT_EQ(graph.Ephem().period, 0.37f);
+    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
+    EXPECT_TRUE(graph.Sorted());
+    for (size_t i = 0; i < fold.size(); ++i)
+        ASSERT_EQ(graph.Points()[i].x, fold[i].x) << i;
+
+    // Let through, the press takes the phases the plain press computes, point for point.
+    graph.TakePeriod(period, graph.PhasesApart(period, &go));
+    graph.KeyDone();
+    EXPECT_EQ(graph.Ephem().period, period);
+    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, period, 0.001f));
+    PhaseGraph twin(document);
+    twin.SetStyle(GraphStyle("Fases"));
+    twin.SetSeries(&series);
+    twin.TakeFold(twin.FoldApart(&go));
+    twin.InitialUpdate();
+    EXPECT_EQ(twin.PressKey(PhaseGraph::Key::Right, 1), PhasePeriodFailure::None);
+    ASSERT_EQ(twin.Ephem().period, period);
+    for (size_t i = 0; i < fold.size(); ++i) {
+        ASSERT_EQ(graph.Points()[i].source, twin.Points()[i].source) << i;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(graph.Points()[i].x),
+                  std::bit_cast<std::uint64_t>(twin.Points()[i].x))
+            << i;
+    }
+    EXPECT_EQ(graph.Points()[0].x, Phase(graph.Points()[0].source->time, 2450000.0, period));
 }
 
 }  // namespace
