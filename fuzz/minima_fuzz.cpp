@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string written;
     qel::fuzz::Check(qel::ReadWholeFile(path, written), "minima file not read whole");
     qel::fuzz::Check(written == Text(parsed), "the file is not its lines");
-    // Six decimals round the first time; from then on the text is stable.
-    qel::fuzz::Check(Text(read) == written, "the text changed after one round");
+    // Six decimals round the first time; from then on the text is stable. A line whose second
+    // number is a Julian day or a day or more is no minimum (the O-C refuses the file), and the
+    // rounding may turn its first number into a cycle number, so such files may read otherwise.
+    const qel::MinimaFileCheck check = qel::CheckMinimaFile(input);
+    if (check.julianLine == 0 && check.largeErrorLine == 0)
+        qel::fuzz::Check(Text(read) == written, "the text changed after one round");
     return 0;
 }

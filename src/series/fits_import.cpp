@@ -367,6 +367,17 @@ constexpr long long kMostDataBytes = 1LL << 60;
 
 std::optional<std::string> PartFault(const std::vector<HeaderCard>& cards, int part) {
     const std::string where = " in part " + std::to_string(part);
+    // A table's layout keywords come first and in this order; the library reads them by their
+    // place, and one missing or out of its place leaves its sizes unset (gigabytes asked for).
+    if (!cards.empty() && cards[0].name == "XTENSION" &&
+        (cards[0].value.starts_with("'BINTABLE") || cards[0].value.starts_with("'TABLE"))) {
+        const char* const order[] = {"BITPIX", "NAXIS",  "NAXIS1", "NAXIS2",
+                                     "PCOUNT", "GCOUNT", "TFIELDS"};
+        for (size_t i = 0; i < std::size(order); ++i)
+            if (i + 1 >= cards.size() || cards[i + 1].name != order[i])
+                return std::string("the keyword ") + order[i] + " is missing or out of its place" +
+                       where;
+    }
     const auto find = [&](std::string_view name) -> const HeaderCard* {
         for (const HeaderCard& c : cards)
             if (c.name == name)

@@ -284,6 +284,9 @@ TEST(FitsImport, KeywordsTheLibraryTrustsAreCheckedFirst) {
             EXPECT_EQ(r.detail.find(" in part "), std::string::npos) << r.detail;
         }
     }
+    // A table's layout keyword that is missing, or whose name runs on past its own.
+    EXPECT_EQ(ImportFits(WithCard(plain, "NAXIS1", Card("NAXIS1\xff\xff", "36"))).detail,
+              "the keyword NAXIS1 is missing or out of its place in part 2");
     // A layout keyword without a value, and one whose "=" follows the name at once.
     EXPECT_EQ(ImportFits(WithCard(plain, "NAXIS1", "NAXIS1")).detail,
               "the keyword NAXIS1 does not hold a whole number in part 2");
