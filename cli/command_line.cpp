@@ -209,8 +209,8 @@ int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
 
 std::vector<std::string_view> WithImportOptions(std::vector<std::string_view> valued) {
     std::vector<std::string_view> names = std::move(valued);
-    for (const char* name :
-         {"band", "time-col", "mag-col", "flux-col", "band-col", "flag-col", "flux-column"})
+    for (const char* name : {"band", "time-col", "mag-col", "flux-col", "band-col", "flag-col",
+                             "err-col", "flux-column"})
         names.emplace_back(name);
     return names;
 }
@@ -221,18 +221,21 @@ namespace {
 bool ReadImportOptions(const Options& given, OpenOptions& open, int& status) {
     Options options = given;
     int timeColumn = 0, magColumn = 0, fluxColumn = 0, bandColumn = 0, flagColumn = 0;
+    int errorColumn = 0;
     if (!options.Read("time-col", timeColumn) || !options.Read("mag-col", magColumn) ||
         !options.Read("flux-col", fluxColumn) || !options.Read("band-col", bandColumn) ||
-        !options.Read("flag-col", flagColumn) || !options.Error().empty()) {
+        !options.Read("flag-col", flagColumn) || !options.Read("err-col", errorColumn) ||
+        !options.Error().empty()) {
         status = UsageError(options.Error());
         return false;
     }
     const bool columns = timeColumn != 0 || magColumn != 0 || fluxColumn != 0;
     if ((columns && (timeColumn < 1 || (magColumn < 1) == (fluxColumn < 1))) || bandColumn < 0 ||
-        flagColumn < 0 || (!columns && (bandColumn > 0 || flagColumn > 0))) {
+        flagColumn < 0 || errorColumn < 0 ||
+        (!columns && (bandColumn > 0 || flagColumn > 0 || errorColumn > 0))) {
         status = UsageError(
             "a table needs --time-col and one of --mag-col or --flux-col, counted from 1 (and "
-            "--band-col, --flag-col with them)");
+            "--band-col, --flag-col, --err-col with them)");
         return false;
     }
     open.timeColumn = timeColumn;
@@ -240,6 +243,7 @@ bool ReadImportOptions(const Options& given, OpenOptions& open, int& status) {
     open.flux = fluxColumn > 0;
     open.bandColumn = bandColumn;
     open.flagColumn = flagColumn;
+    open.errorColumn = errorColumn;
     if (const std::string* band = options.Value("band"))
         open.band = *band;
     if (const std::string* column = options.Value("flux-column"))

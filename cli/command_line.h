@@ -132,13 +132,13 @@ int PrintObservations(std::span<const ObsPoint> points, TableFormat format,
 
 // The valued options of a command that reads light curves: its own and the import options,
 // which say how to read a file of another format (as convert takes them):
-// --band B, --time-col N, --mag-col N or --flux-col N, --band-col N, --flag-col N and
+// --band B, --time-col N, --mag-col N or --flux-col N, --band-col N, --flag-col N, --err-col N and
 // --flux-column NAME.
 std::vector<std::string_view> WithImportOptions(std::vector<std::string_view> valued);
 // The usage lines of the import options, for the commands' help.
 inline constexpr const char* kImportOptionsUsage =
     "[--band B] [--time-col N (--mag-col N | --flux-col N)] [--band-col N]\n"
-    "                 [--flag-col N] [--flux-column NAME]";
+    "                 [--flag-col N] [--err-col N] [--flux-column NAME]";
 
 // Reads the light curve at path as the program opens it, with the import options given, and
 // tells on standard error what the windows tell once it is open (the unread lines, the rows

@@ -35,6 +35,7 @@ TableChoice ChoiceOf(const OpenOptions& o) {
     c.flux = o.flux;
     c.bandColumn = o.bandColumn;
     c.flagColumn = o.flagColumn;
+    c.errorColumn = o.errorColumn;
     return c;
 }
 
@@ -84,6 +85,7 @@ std::optional<OpenOptions> DialogChooser::ChooseTable(const std::string& path,
     o.flux = c.flux;
     o.bandColumn = c.bandColumn;
     o.flagColumn = c.flagColumn;
+    o.errorColumn = c.errorColumn;
     return o;
 }
 

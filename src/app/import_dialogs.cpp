@@ -104,6 +104,7 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
       valueColumn_(new QSpinBox(this)),
       bandColumn_(new QSpinBox(this)),
       flagColumn_(new QSpinBox(this)),
+      errorColumn_(new QSpinBox(this)),
       magnitude_(new QRadioButton(QStringLiteral("&Magnitud"), this)),
       flux_(new QRadioButton(QStringLiteral("&Flujo (se convierte en magnitud)"), this)),
       delimiter_(new QComboBox(this)),
@@ -128,12 +129,14 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     // Survey exports mix bands and flag bad rows; 0 is a table without either.
     bandColumn_->setObjectName(QStringLiteral("bandColumn"));
     flagColumn_->setObjectName(QStringLiteral("flagColumn"));
-    for (QSpinBox* box : {bandColumn_, flagColumn_}) {
+    errorColumn_->setObjectName(QStringLiteral("errorColumn"));
+    for (QSpinBox* box : {bandColumn_, flagColumn_, errorColumn_}) {
         box->setRange(0, kMaxColumn);
         box->setSpecialValueText(QStringLiteral("Ninguna"));
     }
     bandColumn_->setValue(initial.bandColumn);
     flagColumn_->setValue(initial.flagColumn);
+    errorColumn_->setValue(initial.errorColumn);
     magnitude_->setObjectName(QStringLiteral("magnitude"));
     flux_->setObjectName(QStringLiteral("flux"));
     (initial.flux ? flux_ : magnitude_)->setChecked(true);
@@ -169,6 +172,7 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     kindLayout->addWidget(magnitude_);
     kindLayout->addWidget(flux_);
     form->addRow(kind);
+    row(QStringLiteral("Columna del &error del valor:"), errorColumn_);
     row(QStringLiteral("Columna de la &banda (filtro):"), bandColumn_);
     row(QStringLiteral("Columna de &indicadores (se descartan las filas que no son 0):"),
         flagColumn_);
@@ -183,7 +187,8 @@ TableDialog::TableDialog(const QString& fileName, std::string_view head, const T
     layout->addWidget(MakeOkCancelButtons(*this));
     resize(560, 480);
 
-    for (QSpinBox* box : {timeColumn_, valueColumn_, bandColumn_, flagColumn_, headerLines_})
+    for (QSpinBox* box :
+         {timeColumn_, valueColumn_, bandColumn_, flagColumn_, errorColumn_, headerLines_})
         connect(box, &QSpinBox::valueChanged, this, &TableDialog::UpdateCheck);
     connect(delimiter_, &QComboBox::currentIndexChanged, this, &TableDialog::UpdateCheck);
     connect(flux_, &QRadioButton::toggled, this, &TableDialog::UpdateCheck);
@@ -197,6 +202,7 @@ TableChoice TableDialog::Values() const {
     c.flux = flux_->isChecked();
     c.bandColumn = bandColumn_->value();
     c.flagColumn = flagColumn_->value();
+    c.errorColumn = errorColumn_->value();
     const int d = delimiter_->currentIndex();
     c.delimiter = d >= 0 && d < static_cast<int>(std::size(kDelimiters)) ? kDelimiters[d] : 0;
     c.headerLines = headerLines_->value();
@@ -208,7 +214,7 @@ void TableDialog::UpdateCheck() {
     const TableChoice c = Values();
     const ImportResult r =
         ImportTable(head_, {c.delimiter, c.headerLines, c.timeColumn, c.valueColumn, c.flux,
-                            c.bandColumn, c.flagColumn, ""});
+                            c.bandColumn, c.flagColumn, "", c.errorColumn});
     // Before a band is chosen, the rows any band would give.
     int used = r.counts.used;
     if (r.failure == ImportFailure::SeveralBands) {

@@ -55,6 +55,7 @@ class TableDialog : public QDialog {
     QSpinBox* valueColumn_;
     QSpinBox* bandColumn_;
     QSpinBox* flagColumn_;
+    QSpinBox* errorColumn_;
     QRadioButton* magnitude_;
     QRadioButton* flux_;
     QComboBox* delimiter_;

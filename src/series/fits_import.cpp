@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -676,6 +677,14 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
 
     const Column* chosen = Find(columns, column);
     ImportCounts& counts = r.import.counts;
+    // The chosen flux's error column (PDCSAP_FLUX_ERR, SAP_FLUX_ERR...), when the table has it,
+    // as the magnitude's error: 2.5 / ln 10 times the relative error of the flux.
+    std::vector<double> fluxError;
+    if (chosen != nullptr && chosen->numeric) {
+        const Column* e = Find(columns, chosen->name + "_ERR");
+        if (e != nullptr && e->numeric && !ReadColumn(f, e->number, rows, fluxError, r.detail))
+            return Failed(std::move(r), FitsFailure::Unreadable, r.detail);
+    }
     for (const Column& c : columns) {
         const bool isChosen = &c == chosen;
         if (!c.numeric || (!isChosen && !EndsWithFlux(c.name)))
@@ -697,8 +706,12 @@ FitsLightCurve Import(std::string_view bytes, const std::string& column) {
                 reason = Magnitude(flux[i], magnitude);
             if (reason == Reason::None) {
                 ++usable;
-                if (isChosen)
-                    r.import.rows.push_back({time[i], static_cast<double>(magnitude)});
+                if (isChosen) {
+                    double error = 0.0;
+                    if (!fluxError.empty() && fluxError[i] > 0.0 && std::isfinite(fluxError[i]))
+                        error = 2.5 / std::numbers::ln10 * fluxError[i] / flux[i];
+                    r.import.rows.push_back({time[i], static_cast<double>(magnitude), error});
+                }
             } else if (isChosen) {
                 ++(reason == Reason::NotNumeric ? counts.notNumeric : counts.notPositive);
             }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "platform/atomic_file.h"
 #include "platform/ui_services.h"
@@ -80,7 +81,12 @@ void FillSeries(OpenedCurve& c, const std::vector<ImportedRow>& rows, bool flux)
             ++c.counts.notNumeric;
             continue;
         }
-        c.series.AddPoint(row.time, value, curve);
+        // A flux's error becomes the magnitude's: 2.5 / ln 10 times the relative error.
+        double error = row.error;
+        if (flux && error > 0.0)
+            error = 2.5 / std::numbers::ln10 * error / row.value;
+        const float e = static_cast<float>(error);
+        c.series.AddPoint(row.time, value, curve, std::isfinite(e) && e > 0.0f ? e : 0.0f);
     }
     c.origin = c.series.EndFill();
     if (c.series.Count() == 0)
@@ -169,13 +175,14 @@ void ReadTable(const std::string& path, std::string_view bytes, OpenedCurve& c,
         Fail(c, OpenFailure::NoBandColumn);
         return;
     }
-    if (o.timeColumn < 1 || o.valueColumn < 1 || o.bandColumn < 0 || o.flagColumn < 0) {
+    if (o.timeColumn < 1 || o.valueColumn < 1 || o.bandColumn < 0 || o.flagColumn < 0 ||
+        o.errorColumn < 0) {
         Fail(c, OpenFailure::BadColumns);
         return;
     }
     const ImportResult result = WithBand(path, c, chooser, [bytes, o](const std::string& band) {
         return ImportTable(bytes, {o.delimiter, o.headerLines, o.timeColumn, o.valueColumn, o.flux,
-                                   o.bandColumn, o.flagColumn, band});
+                                   o.bandColumn, o.flagColumn, band, o.errorColumn});
     });
     if (!c.Ok())
         return;

@@ -32,7 +32,7 @@ struct OpenOptions {
     bool flux = false;
     int bandColumn = 0;    // the band (filter) of each row; 0: none
     int flagColumn = 0;    // a row whose flag is not 0 is left out; 0: none
-    int errorColumn = 0;   // the magnitude's error; 0: none (kept for the series that hold one)
+    int errorColumn = 0;   // the value's error (of the flux for fluxes); 0: none
     char delimiter = 0;    // ',', '\t', ';', ' ' (runs of blanks); 0: from the first data line
     int headerLines = -1;  // lines before the data; -1: the leading lines without numbers
     // FITS light curves: the flux column (any case); empty: PDCSAP_FLUX when the table has

@@ -107,6 +107,7 @@ struct AavsoHeader {
     size_t line = 0;  // index of the header line
     char delimiter = ',';
     int jd = -1, magnitude = -1, band = -1;
+    int uncertainty = -1;  // none when the download has no such column
 };
 
 bool ReadAavsoHeader(const std::vector<std::string_view>& lines, AavsoHeader& h) {
@@ -121,6 +122,7 @@ bool ReadAavsoHeader(const std::vector<std::string_view>& lines, AavsoHeader& h)
     h.jd = FindColumn(names, "JD");
     h.magnitude = FindColumn(names, "Magnitude");
     h.band = FindColumn(names, "Band");
+    h.uncertainty = FindColumn(names, "Uncertainty");
     return h.jd >= 0 && h.magnitude >= 0 && h.band >= 0;
 }
 
@@ -144,6 +146,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         std::string band;
         double time = 0.0;
         double magnitude = 0.0;
+        double error = 0.0;
         enum { Ok, Fainter, NotNumeric } kind = Ok;
     };
     std::vector<Row> rows;
@@ -164,6 +167,9 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
                 row.kind = Row::Fainter;
             else if (!Number(f[static_cast<size_t>(h.jd)], row.time) || !Number(m, row.magnitude))
                 row.kind = Row::NotNumeric;
+            if (h.uncertainty >= 0 && static_cast<size_t>(h.uncertainty) < f.size() &&
+                !(Number(f[static_cast<size_t>(h.uncertainty)], row.error) && row.error > 0.0))
+                row.error = 0.0;
         }
         // Each band's place in the list by its name: a download of many bands stays linear.
         const auto [found, added] = bandIndex.try_emplace(row.band, r.bands.size());
@@ -197,7 +203,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         else if (row.kind == Row::NotNumeric)
             ++r.counts.notNumeric;
         else
-            r.rows.push_back({row.time, row.magnitude});
+            r.rows.push_back({row.time, row.magnitude, row.error});
     }
     r.counts.used = static_cast<int>(r.rows.size());
     if (r.rows.empty())
@@ -239,6 +245,7 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         std::string band;
         double time = 0.0;
         double value = 0.0;
+        double error = 0.0;
         enum { Ok, Flagged, Fainter, NotNumeric, NoMeasurement, NotPositive } kind = Ok;
     };
     std::vector<Row> rows;
@@ -273,6 +280,9 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         ++r.counts.read;
         if (banded)
             row.band = bandIndex < f.size() ? f[bandIndex] : std::string();
+        if (const size_t e = static_cast<size_t>(options.errorColumn);
+            e > 0 && e <= f.size() && !(Number(f[e - 1], row.error) && row.error > 0.0))
+            row.error = 0.0;
         double flag = 0.0;
         if (flagged && !(flagIndex < f.size() && Number(f[flagIndex], flag) && flag == 0.0))
             row.kind = Row::Flagged;
@@ -318,7 +328,7 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         }
         switch (row.kind) {
             case Row::Ok:
-                r.rows.push_back({row.time, row.value});
+                r.rows.push_back({row.time, row.value, row.error});
                 break;
             case Row::Flagged:
                 ++r.counts.badQuality;

@@ -34,6 +34,7 @@ struct ImportCounts {
 struct ImportedRow {
     double time = 0.0;
     double value = 0.0;  // magnitude, or flux when the table was read as fluxes
+    double error = 0.0;  // the value's error (of the flux for fluxes); 0: none
 };
 
 struct ImportResult {
@@ -49,7 +50,8 @@ struct ImportResult {
 // include "JD", "Magnitude" and "Band".
 bool LooksLikeAavso(std::string_view text);
 
-// An AAVSO download: the JD and magnitude of the rows of band (empty: the only band there is).
+// An AAVSO download: the JD and magnitude of the rows of band (empty: the only band there is),
+// and the Uncertainty column's error where it holds a number above 0.
 ImportResult ImportAavso(std::string_view text, const std::string& band);
 
 struct TableOptions {
@@ -62,6 +64,8 @@ struct TableOptions {
     int bandColumn = 0;  // the band (filter) of each row, counted from 1; 0: none
     int flagColumn = 0;  // rows whose flag is not 0 (or not a number) are left out; 0: none
     std::string band;    // with a band column: the band read; empty: the only one there is
+    // The value's error, counted from 1; a row whose error is not a number above 0 has none.
+    int errorColumn = 0;
 };
 
 // A delimited table's time and value columns. Lines starting with "#" are comments. A value

@@ -32,6 +32,8 @@ TableChoice LoadTableChoice(const Profile& profile, std::string_view extension) 
                               kMaxColumn);
     c.flagColumn = std::clamp(profile.GetInt(kImportSection, Key(extension, "ColumnaIndicador"), 0),
                               0, kMaxColumn);
+    c.errorColumn = std::clamp(profile.GetInt(kImportSection, Key(extension, "ColumnaError"), 0), 0,
+                               kMaxColumn);
     c.headerLines = std::clamp(profile.GetInt(kImportSection, Key(extension, "LineasCabecera"), -1),
                                -1, INT_MAX);
     const std::string delimiter =
@@ -48,6 +50,7 @@ void SaveTableChoice(Profile& profile, std::string_view extension, const TableCh
     profile.WriteInt(kImportSection, Key(extension, "Flujo"), choice.flux ? 1 : 0);
     profile.WriteInt(kImportSection, Key(extension, "ColumnaBanda"), choice.bandColumn);
     profile.WriteInt(kImportSection, Key(extension, "ColumnaIndicador"), choice.flagColumn);
+    profile.WriteInt(kImportSection, Key(extension, "ColumnaError"), choice.errorColumn);
     for (const auto& [ch, name] : kDelimiterNames)
         if (choice.delimiter == ch)
             profile.WriteString(kImportSection, Key(extension, "Separador"), name);

@@ -25,8 +25,9 @@ struct TableChoice {
     int timeColumn = 1;
     int valueColumn = 2;
     bool flux = false;
-    int bandColumn = 0;  // the band (filter) of each row; 0: none
-    int flagColumn = 0;  // rows whose flag is not 0 are left out; 0: none
+    int bandColumn = 0;   // the band (filter) of each row; 0: none
+    int flagColumn = 0;   // rows whose flag is not 0 are left out; 0: none
+    int errorColumn = 0;  // the value's error; 0: none
     bool operator==(const TableChoice&) const = default;
 };
 

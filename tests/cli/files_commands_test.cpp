@@ -103,7 +103,8 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
         << several.err;
     const test::ProgramRun v = Batch(dir, "convert --band V" + io);
     EXPECT_EQ(v.status, 0) << v.err;
-    EXPECT_EQ(ReadFile(out), "# TIME: JD_UTC\r\n2459000.500000 8.100000\r\n");
+    // The download's Uncertainty is kept as the magnitude's error.
+    EXPECT_EQ(ReadFile(out), "# TIME: JD_UTC\r\n2459000.500000 8.100000 0.010000\r\n");
     EXPECT_EQ(v.err, "qel-batch: " + aavso +
                          ": 3 filas leídas, 1 usada, 2 descartadas (1 estimación \"<\" (más débil "
                          "que), 1 de otra banda).\n");
@@ -116,7 +117,8 @@ TEST(BatchFiles, ConvertImportsAavsoDownloadsAndTables) {
         Batch(dir, "convert " + test::ShellQuoted(download) + " " + test::ShellQuoted(out));
     EXPECT_EQ(txt.status, 0) << txt.err;
     EXPECT_EQ(ReadFile(out),
-              "# TIME: JD_UTC\r\n2459000.500000 8.100000\r\n2459001.500000 8.200000\r\n");
+              "# TIME: JD_UTC\r\n2459000.500000 8.100000 0.010000\r\n"
+              "2459001.500000 8.200000\r\n");
     const std::string words = dir.File("words.txt");
     WriteFile(words, "time;value;note\n10.5;1.5;a\n11.5;2.5;b\n");
     EXPECT_EQ(
@@ -157,9 +159,12 @@ TEST(BatchFiles, ConvertReadsFitsLightCurvesByTheirContent) {
         << pdc.err;
     const test::ProgramRun sap = Batch(dir, "convert --flux-column SAP_FLUX" + io);
     EXPECT_EQ(sap.status, 0) << sap.err;
+    // SAP_FLUX_ERR gives the magnitudes' errors: 2.5 / ln 10 times the relative error.
     EXPECT_EQ(ReadFile(out), header +
-                                 "2458325.500000 -7.500000\r\n2458326.000000 -5.000000\r\n"
-                                 "2458326.250000 -2.500000\r\n2458326.500000 -7.500000\r\n");
+                                 "2458325.500000 -7.500000 0.001086\r\n"
+                                 "2458326.000000 -5.000000 0.010857\r\n"
+                                 "2458326.250000 -2.500000 0.108574\r\n"
+                                 "2458326.500000 -7.500000 0.001086\r\n");
 
     // A flux gives the same magnitude from a FITS table as from a text table.
     test::FitsSpec one = test::TessLightCurve();

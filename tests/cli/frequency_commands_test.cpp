@@ -132,6 +132,34 @@ TEST(BatchFit, FitsTheFrequenciesGivenAndWritesTheResiduals) {
     EXPECT_NE(singular.err.find("singular"), std::string::npos) << singular.err;
 }
 
+// A table's error column (--err-col) reaches the fit: fluxes' errors as magnitudes' errors,
+// 2.5 / ln 10 times the relative error, kept in the residuals' light curve.
+TEST(BatchFit, ATablesErrorColumnWeightsTheFit) {
+    test::TempDir dir;
+    std::string table = "time,flux,flux_error\n";
+    for (int i = 0; i < 60; ++i) {
+        const double t = 2459000.0 + i * 0.37;
+        const double flux = 1000.0 * (1.0 + 0.05 * std::sin(2.0 * M_PI * 1.3 * t));
+        table += std::to_string(t) + "," + std::to_string(flux) + ",10\n";
+    }
+    test::WriteFile(dir.File("curve.csv"), table);
+    const std::string residuals = dir.File("residuals.djm");
+    const test::ProgramRun run =
+        Batch(dir, "fit " + test::ShellQuoted(dir.File("curve.csv")) +
+                       " --time-col 1 --flux-col 2 --err-col 3 --frequencies 1.3 --residuals " +
+                       test::ShellQuoted(residuals));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("ponderados por los errores"), std::string::npos) << run.err;
+    // The first flux is 1000 (a sine's zero at that time, to the table's digits): 0.010857.
+    const std::string written = test::ReadFile(residuals);
+    const std::string first = written.substr(0, written.find('\r'));
+    EXPECT_EQ(first.substr(first.rfind(' ') + 1).substr(0, 6), "0.0108") << first;
+    EXPECT_EQ(Batch(dir, "fit " + test::ShellQuoted(dir.File("curve.csv")) +
+                             " --err-col 3 --frequencies 1.3")
+                  .status,
+              2);
+}
+
 // The spectral window is 1 at frequency 0 and shows the daily alias of nightly observations.
 TEST(BatchWindow, TheSpectralWindowShowsTheDailyAlias) {
     test::TempDir dir;

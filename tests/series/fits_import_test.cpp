@@ -2,6 +2,7 @@
 // why, the header lines, and the files that give no light curve.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "series/file_kind.h"
@@ -19,6 +20,28 @@ std::string Bytes(const FitsSpec& spec) {
     const std::string path = dir.File("lc.fits");
     EXPECT_TRUE(test::WriteFits(path, spec));
     return test::ReadFile(path);
+}
+
+// The chosen flux's error column becomes the magnitude's error: 2.5 / ln 10 times the flux's
+// relative error; a flux without an error column, or with an error that is no number above 0,
+// gives none.
+TEST(FitsImport, FluxErrorsBecomeMagnitudeErrors) {
+    test::FitsSpec spec;
+    spec.tableKeys = {{"BJDREFI", 2457000LL}, {"BJDREFF", 0.0}};
+    spec.columns = {{"TIME", "D", {1.0, 2.0, 3.0}},
+                    {"PDCSAP_FLUX", "E", {100.0, 200.0, 50.0}},
+                    {"PDCSAP_FLUX_ERR", "E", {1.0, 4.0, -1.0}},
+                    {"SAP_FLUX", "E", {100.0, 200.0, 50.0}}};
+    const FitsLightCurve c = ImportFits(Bytes(spec));
+    ASSERT_EQ(c.failure, FitsFailure::None) << c.detail;
+    ASSERT_EQ(c.import.rows.size(), 3u);
+    const double k = 2.5 / std::log(10.0);
+    EXPECT_NEAR(c.import.rows[0].error, k * 0.01, 1e-12);
+    EXPECT_NEAR(c.import.rows[1].error, k * 0.02, 1e-12);
+    EXPECT_EQ(c.import.rows[2].error, 0.0);
+    const FitsLightCurve sap = ImportFits(Bytes(spec), "sap_flux");
+    ASSERT_EQ(sap.failure, FitsFailure::None) << sap.detail;
+    EXPECT_EQ(sap.import.rows[0].error, 0.0);
 }
 
 TEST(FitsImport, TessRowsKeptAndLeftOutForEachFluxColumn) {

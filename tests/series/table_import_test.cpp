@@ -48,6 +48,27 @@ TEST(AavsoImport, KeepsTheChosenBandAndCountsWhatItLeavesOut) {
     EXPECT_EQ(ImportAavso("time,mag\n1,2\n", "").failure, ImportFailure::NotAavso);
 }
 
+// An AAVSO download's Uncertainty and a table's error column give each row its error where
+// they hold a number above 0, and none elsewhere.
+TEST(TableImport, ErrorsOfAavsoDownloadsAndTables) {
+    const ImportResult v = ImportAavso(kAavso, "V");
+    ASSERT_EQ(v.rows.size(), 2u);
+    EXPECT_EQ(v.rows[0].error, 0.01);
+    EXPECT_EQ(v.rows[1].error, 0.0);  // an empty Uncertainty
+
+    const char table[] = "t,m,e\n1,10.0,0.02\n2,10.5,x\n3,11.0,-1\n4,11.5,0\n5,12.0\n";
+    TableOptions o;
+    o.errorColumn = 3;
+    const ImportResult r = ImportTable(table, o);
+    ASSERT_EQ(r.failure, ImportFailure::None);
+    ASSERT_EQ(r.rows.size(), 5u);
+    const double expected[] = {0.02, 0.0, 0.0, 0.0, 0.0};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(r.rows[i].error, expected[i]) << i;
+    EXPECT_EQ(r.counts.used, 5);  // a row without an error is still an observation
+    EXPECT_EQ(ImportTable(table, {}).rows[0].error, 0.0);  // no error column chosen
+}
+
 TEST(TableImport, DelimitersHeadersAndColumns) {
     struct Case {
         const char* name;
