@@ -137,7 +137,8 @@ bool LoadTimings(const std::string& path, bool errorsUsed, const Conversion& con
 }
 
 int RunMinimum(const Args& args, Context& context) {
-    Options options(args, WithImportOptions({"from", "to", "algorithm", "noise", "format"}), {});
+    Options options(args, WithImportOptions({"from", "to", "algorithm", "noise", "format"}),
+                    {"maxima"});
     int format = 0;
     double from = 0.0;
     double to = 0.0;
@@ -174,7 +175,13 @@ int RunMinimum(const Args& args, Context& context) {
         deegOptions.noise = noise;
         return DeegOrClassical(KweeVanWoerdenDeeg(times, magnitudes, origin, deegOptions));
     };
-    const MinimumTiming timing = TimeMinimumBetween(points, from, to, routine);
+    // A time of maximum is the time of minimum of the inverted curve.
+    const bool maxima = options.Flag("maxima");
+    if (maxima)
+        points = InvertedPoints(points);
+    MinimumTiming timing = TimeMinimumBetween(points, from, to, routine);
+    if (maxima)
+        timing.record.magnitude = -timing.record.magnitude;
     if (!timing.Ok()) {
         ShowMinimumTiming(context.ui, timing);
         return 1;
@@ -190,13 +197,22 @@ int RunMinimum(const Args& args, Context& context) {
 }
 
 int RunMinima(const Args& args, Context& context) {
-    Options options(args, WithImportOptions({"threshold", "min-points", "gap", "format"}), {});
+    Options options(
+        args,
+        WithImportOptions({"threshold", "min-points", "gap", "format", "merge", "merge-time"}),
+        {"maxima"});
     int format = 0;
     float threshold = 0.0f;
-    int minPoints = context.settings.minPuntos;
+    MinimaRunOptions runOptions;
+    runOptions.minPoints = context.settings.minPuntos;
+    runOptions.mergePoints = context.settings.minUnirPuntos;
+    runOptions.mergeTime = context.settings.minUnirTiempo;
     float gap = context.settings.sepNoches;
     const bool numbers = options.ReadRequired("threshold", threshold) &&
-                         options.Read("min-points", minPoints) && options.Read("gap", gap) &&
+                         options.Read("min-points", runOptions.minPoints) &&
+                         options.Read("gap", gap) &&
+                         options.Read("merge", runOptions.mergePoints) &&
+                         options.Read("merge-time", runOptions.mergeTime) &&
                          options.ReadChoice("format", {"text", "csv", "json"}, format);
     int status = 0;
     const std::optional<std::string> file = OneFile("minima", options, numbers, status);
@@ -209,11 +225,14 @@ int RunMinima(const Args& args, Context& context) {
             Format("minima: --gap takes a number of days above 0 (the gap is %g; "
                    "default SepNoches of the profile)",
                    static_cast<double>(gap)));
-    if (minPoints < 0)
+    if (runOptions.minPoints < 0)
         return UsageError(
             Format("minima: --min-points takes a whole number from 0 (it is %d; "
                    "default MinPuntos of the profile)",
-                   minPoints));
+                   runOptions.minPoints));
+    if (runOptions.mergePoints < 0 || !(runOptions.mergeTime >= 0.0))
+        return UsageError("--merge and --merge-time take 0 or more (points, days)");
+    const bool maxima = options.Flag("maxima") || context.settings.minMaximos;
     ObsSeries series;
     std::vector<GraphPoint> points;
     if (const int read = ReadPoints(options, *file, false, context, points, series); read != 0)
@@ -225,7 +244,7 @@ int RunMinima(const Args& args, Context& context) {
     TerminalProgress progress;
     MinimaSearch search;
     try {
-        search = ComputeAllMinima(points, nights, threshold, minPoints,
+        search = ComputeAllMinima(points, nights, threshold, runOptions, maxima,
                                   MinimumAlgorithmAt(context.settings.minAlgoritmo).routine,
                                   [&progress](int done, int total) {
                                       if (done == 1)
@@ -239,6 +258,8 @@ int RunMinima(const Args& args, Context& context) {
     if (progress.Interrupted())
         return Interruption();
     ShowMinimumFailures(context.ui, search.failures);
+    if (const std::string warning = ShortRunsWarning(search.shortRuns); !warning.empty())
+        std::fprintf(stderr, "qel-batch: %s\n", warning.c_str());
     // What the list says beside a time: the classical timing in place of the noise-based one,
     // the missing cadences bridged.
     for (const MinimumRecord& m : search.minima)
@@ -249,9 +270,11 @@ int RunMinima(const Args& args, Context& context) {
     const TimeSystem system = TimeSystemOfHeader(series.HeaderLines());
     Table table(static_cast<TableFormat>(format), {"time", "error"}, "minima", "\r\n");
     table.Field("time_system", TimeSystemName(system));
+    table.Field("kind", maxima ? "maxima" : "minima");
     if (static_cast<TableFormat>(format) == TableFormat::Text && !search.minima.empty()) {
         MinimumRecord first = search.minima.front();
         first.system = system;
+        first.maximum = maxima;
         if (!Print(MinimaFileHeader(nullptr, first)))
             return 0;
     }
@@ -369,7 +392,8 @@ int RunEphemeris(const Args& args, Context& context) {
 std::vector<Command> MinimumCommands() {
     return {
         {"minimum",
-         "  minimum FILE --from X1 --to X2 [--algorithm N] [--noise MAG] [--format F]\n"
+         "  minimum FILE --from X1 --to X2 [--algorithm N] [--noise MAG] [--maxima]\n"
+         "     [--format F]\n"
          "      time of minimum of the observations from X1 to X2, both included (sorted by\n"
          "      time): prints \"time error magnitude\"; N: 0 Kwee & Van Woerden, 1 Kwee &\n"
          "      van Woerden (Deeg) (default MinAlgoritmo of the profile); MAG: the light\n"
@@ -378,8 +402,11 @@ std::vector<Command> MinimumCommands() {
          RunMinimum},
         {"minima",
          "  minima FILE --threshold M [--min-points K] [--gap D] [--format F]\n"
+         "     [--merge N] [--merge-time D] [--maxima]\n"
          "      times every eclipse fainter than M night by night (defaults: MinPuntos and\n"
-         "      SepNoches of the profile); prints a minima file\n"
+         "      SepNoches of the profile); prints a minima file; runs fewer than N points or\n"
+         "      less than D days apart are joined first (MinUnirPuntos, MinUnirTiempo);\n"
+         "      --maxima times every maximum brighter than M instead (on the inverted curve)\n"
          "      Light curves are read as convert reads IN, with the same import options.",
          RunMinima},
         {"oc",

@@ -19,7 +19,8 @@ EphemerisFit FitEphemeris(std::span<const MinimumRecord> timings, double epoch, 
     int withError = 0;
     for (const MinimumRecord& m : timings) {
         const double d = (m.time - epoch) / period;
-        const double halves = std::round(2.0 * d);
+        // A time of maximum: one a cycle, at the nearest whole cycle.
+        const double halves = m.maximum ? 2.0 * std::round(d) : std::round(2.0 * d);
         if (!std::isfinite(d) || !(std::fabs(halves) < kLargestHalfCycles)) {
             fit.failure = EphemerisFitFailure::CycleRange;
             return fit;
@@ -32,7 +33,8 @@ EphemerisFit FitEphemeris(std::span<const MinimumRecord> timings, double epoch, 
         if (options.kind != EclipseChoice::Both &&
             t.primary != (options.kind == EclipseChoice::Primary))
             continue;
-        t.ambiguous = std::fabs(std::fabs(d - t.cycle) - 0.25) < kAmbiguousMargin;
+        t.ambiguous = m.maximum ? std::fabs(std::fabs(d - t.cycle) - 0.5) < 2.0 * kAmbiguousMargin
+                                : std::fabs(std::fabs(d - t.cycle) - 0.25) < kAmbiguousMargin;
         if (t.error > 0.0 && std::isfinite(t.error))
             ++withError;
         fit.timings.push_back(t);

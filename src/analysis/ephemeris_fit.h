@@ -70,7 +70,8 @@ inline constexpr double kAmbiguousMargin = 0.05;
 
 // The fit of the chosen kind of timings. The starting ephemeris numbers the cycles: each timing
 // takes the nearest half cycle, whole for a primary, E + 1/2 for a secondary (the O-C's own
-// rule: fractions from 0.25 to 0.75 are secondaries). The solution is Eigen's SVD of the weighted
+// rule: fractions from 0.25 to 0.75 are secondaries); a time of maximum takes the nearest whole
+// cycle, and is ambiguous within 0.1 cycle of a half. The solution is Eigen's SVD of the weighted
 // design matrix (cycles about the starting epoch, parameters to about 1e-15 of their size).
 EphemerisFit FitEphemeris(std::span<const MinimumRecord> timings, double epoch, double period,
                           const EphemerisFitOptions& options = {});

@@ -117,21 +117,105 @@ std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
     return runs;
 }
 
+std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
+                                      std::span<const Night> nights, float threshold,
+                                      const MinimaRunOptions& options) {
+    if (options.mergePoints <= 0 && !(options.mergeTime > 0.0))
+        return FindMinimaRuns(points, nights, threshold, options.minPoints);
+    // Every run first, however short, then the pieces joined, then the branches counted.
+    std::vector<MinimaRun> all = FindMinimaRuns(points, nights, threshold, 0);
+    const auto night = [&](int i) {
+        for (size_t k = 0; k < nights.size(); ++k)
+            if (i >= nights[k].first && i <= nights[k].last)
+                return static_cast<int>(k);
+        return -1;
+    };
+    auto x = [&](int i) { return points[static_cast<size_t>(i)].x; };
+    auto m = [&](int i) { return points[static_cast<size_t>(i)].y; };
+    std::vector<MinimaRun> joined;
+    for (const MinimaRun& run : all) {
+        if (!joined.empty()) {
+            MinimaRun& last = joined.back();
+            const int between = run.first - last.end;
+            const bool close =
+                (options.mergePoints > 0 && between < options.mergePoints) ||
+                (options.mergeTime > 0.0 && x(run.first) - x(last.end - 1) < options.mergeTime);
+            if (close && night(run.first) == night(last.first)) {
+                if (m(run.faintest) > m(last.faintest))
+                    last.faintest = run.faintest;
+                last.end = run.end;
+                continue;
+            }
+        }
+        joined.push_back(run);
+    }
+    std::vector<MinimaRun> kept;
+    for (const MinimaRun& run : joined)
+        if (run.faintest - run.first >= options.minPoints &&
+            run.end - run.faintest >= options.minPoints)
+            kept.push_back(run);
+    return kept;
+}
+
+std::vector<GraphPoint> InvertedPoints(std::span<const GraphPoint> points) {
+    std::vector<GraphPoint> inverted(points.begin(), points.end());
+    for (GraphPoint& p : inverted)
+        p.y = -p.y;
+    return inverted;
+}
+
 MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<const Night> nights,
                               float threshold, int minPoints, MinimumRoutine routine,
                               const MinimaProgress& progress) {
+    MinimaRunOptions options;
+    options.minPoints = minPoints;
+    return ComputeAllMinima(points, nights, threshold, options, false, routine, progress);
+}
+
+MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<const Night> nights,
+                              float threshold, const MinimaRunOptions& options, bool maxima,
+                              MinimumRoutine routine, const MinimaProgress& progress) {
     MinimaSearch search;
-    const std::vector<MinimaRun> runs = FindMinimaRuns(points, nights, threshold, minPoints);
+    std::vector<GraphPoint> inverted;
+    if (maxima) {
+        inverted = InvertedPoints(points);
+        points = inverted;
+        threshold = -threshold;
+    }
+    const std::vector<MinimaRun> runs = FindMinimaRuns(points, nights, threshold, options);
     const int total = static_cast<int>(runs.size());
+    const auto duration = [&](int r) {
+        const MinimaRun& run = runs[static_cast<size_t>(r)];
+        return points[static_cast<size_t>(std::max(run.first, run.end - 1))].x -
+               points[static_cast<size_t>(run.first)].x;
+    };
     for (int r = 0; r < total; ++r) {
         const MinimaRun& run = runs[static_cast<size_t>(r)];
-        const MinimumTiming timing = ComputeMinimum(points, run.first, run.end, routine);
+        const double from = points[static_cast<size_t>(run.first)].x;
+        const double to = points[static_cast<size_t>(std::max(run.first, run.end - 1))].x;
+        // A piece of an eclipse lies close to another piece, nearer than that one lasts; a
+        // shallower eclipse of its own (a secondary) lies half a period away.
+        bool piece = false;
+        for (const int n : {r - 1, r + 1}) {
+            if (n < 0 || n >= total)
+                continue;
+            const MinimaRun& other = runs[static_cast<size_t>(n)];
+            const double distance =
+                n < r ? from - points[static_cast<size_t>(std::max(other.first, other.end - 1))].x
+                      : points[static_cast<size_t>(other.first)].x - to;
+            piece = piece || (duration(r) < kShortRunShare * duration(n) && distance < duration(n));
+        }
+        if (piece)
+            search.shortRuns.emplace_back(from, to);
+        MinimumTiming timing = ComputeMinimum(points, run.first, run.end, routine);
+        if (maxima) {
+            timing.record.maximum = true;
+            timing.record.magnitude = -timing.record.magnitude;
+        }
         if (timing.Ok())
             search.minima.push_back(timing.record);
         else
-            search.failures.push_back(
-                {timing, points[static_cast<size_t>(run.first)].x,
-                 points[static_cast<size_t>(std::max(run.first, run.end - 1))].x});
+            search.failures.push_back({timing, from, to});
         if (progress)
             progress(r + 1, total);
     }
@@ -159,10 +243,12 @@ OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, double p
         }
         int n = static_cast<int>(whole);
         const double f = d - n;
-        if (std::fabs(f - 1) < std::fabs(f - 0.5))
+        // A pulsating star has one maximum a cycle: the nearest whole cycle.
+        const bool nextCycle = minimum.maximum ? f > 0.5 : std::fabs(f - 1) < std::fabs(f - 0.5);
+        if (nextCycle)
             ++n;
-        const bool primary =
-            std::fabs(f - 0.5) > std::fabs(f) || std::fabs(f - 1) < std::fabs(f - 0.5);
+        const bool primary = minimum.maximum || std::fabs(f - 0.5) > std::fabs(f) ||
+                             std::fabs(f - 1) < std::fabs(f - 0.5);
         if (choice != EclipseChoice::Both && primary != (choice == EclipseChoice::Primary))
             continue;
         result.points.push_back(OcPoint{t, (t - epoch) - n * p, n, primary});

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "analysis/minimum.h"
@@ -66,6 +67,23 @@ std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
                                       std::span<const Night> nights, float threshold,
                                       int minPoints);
 
+// How the search joins the pieces of a noisy eclipse: two runs of one night separated by fewer
+// than mergePoints points, or by less than mergeTime (between the last point of one and the
+// first of the next), are one run, the points between included, before minPoints is applied.
+// 0 joins nothing by that rule.
+struct MinimaRunOptions {
+    int minPoints = 0;
+    int mergePoints = 0;
+    double mergeTime = 0.0;
+};
+std::vector<MinimaRun> FindMinimaRuns(std::span<const GraphPoint> points,
+                                      std::span<const Night> nights, float threshold,
+                                      const MinimaRunOptions& options);
+
+// A run much shorter than a neighbour (under a third of its duration, from first to last
+// point) and nearer to it than that neighbour lasts: likely a piece of a noisy eclipse.
+inline constexpr double kShortRunShare = 1.0 / 3.0;
+
 // A run that could not be timed: why, with whatever the method still gave (the classical timing
 // of a sampling too irregular for the noise-based error), and the times of its first and last
 // points, so that the user can find it.
@@ -80,6 +98,8 @@ struct MinimaRunFailure {
 struct MinimaSearch {
     std::vector<MinimumRecord> minima;
     std::vector<MinimaRunFailure> failures;
+    // Runs much shorter than a neighbour close by, timed or not: their first and last times.
+    std::vector<std::pair<double, double>> shortRuns;
 };
 
 // Told after each run is timed: how many are done, and how many there are.
@@ -89,6 +109,14 @@ using MinimaProgress = std::function<void(int done, int total)>;
 MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<const Night> nights,
                               float threshold, int minPoints, MinimumRoutine routine,
                               const MinimaProgress& progress = nullptr);
+// The same with the joining rule; maxima: the runs brighter than the threshold are timed on the
+// inverted curve and the records marked as maxima (their magnitude the curve's own).
+MinimaSearch ComputeAllMinima(std::span<const GraphPoint> points, std::span<const Night> nights,
+                              float threshold, const MinimaRunOptions& options, bool maxima,
+                              MinimumRoutine routine, const MinimaProgress& progress = nullptr);
+
+// The points with their magnitudes negated: maxima become minima for the timing methods.
+std::vector<GraphPoint> InvertedPoints(std::span<const GraphPoint> points);
 
 enum class EclipseChoice { Primary = 0, Secondary = 1, Both = 2 };
 
@@ -112,7 +140,8 @@ struct OcResult {
 // would shift the O-C by more than a timing's error. Fractions of a cycle below 0.25 or above 0.75
 // are primaries (above 0.75 they belong to the next cycle); a secondary keeps the cycle of the
 // primary before it. A zero or non-finite period, or a cycle number beyond the 32-bit range, makes
-// no diagram.
+// no diagram. A time of maximum takes the nearest whole cycle and counts as a primary: a
+// pulsating star has no secondary.
 OcResult ComputeOc(std::span<const MinimumRecord> minima, double epoch, double period,
                    EclipseChoice choice);
 

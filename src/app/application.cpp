@@ -399,14 +399,22 @@ void CQelApp::ShowMinimaList(std::span<const MinimumRecord> minima, const std::s
 }
 
 void CQelApp::OnMinimaOptions() {
-    MinimaOptionsDialog dialog(Ui(),
-                               {settings_.minAlgoritmo, settings_.minMostrar, settings_.minPuntos},
-                               Ui().MainWindow());
+    MinimaOptions options;
+    options.algorithm = settings_.minAlgoritmo;
+    options.show = settings_.minMostrar;
+    options.minPoints = settings_.minPuntos;
+    options.mergePoints = settings_.minUnirPuntos;
+    options.mergeTime = settings_.minUnirTiempo;
+    options.maxima = settings_.minMaximos;
+    MinimaOptionsDialog dialog(Ui(), options, Ui().MainWindow());
     if (Ui().ExecDialog(dialog) != QDialog::Accepted)
         return;
     settings_.minAlgoritmo = dialog.Values().algorithm;
     settings_.minMostrar = dialog.Values().show;
     settings_.minPuntos = dialog.Values().minPoints;
+    settings_.minUnirPuntos = dialog.Values().mergePoints;
+    settings_.minUnirTiempo = dialog.Values().mergeTime;
+    settings_.minMaximos = dialog.Values().maxima;
     SaveSettingsNow();
 }
 

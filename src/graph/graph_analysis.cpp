@@ -37,18 +37,25 @@ bool HasMinima(const GraphCore& graph) {
     return marks && !marks->records.empty();
 }
 
-MinimumTiming TimeBetweenMarkers(GraphCore& graph, MinimumRoutine routine) {
+MinimumTiming TimeBetweenMarkers(GraphCore& graph, MinimumRoutine routine, bool maximum) {
     const double x1 = graph.markers.initial ? graph.MarkerX(graph.markers.initial) : graph.X.min;
     const double x2 = graph.markers.final ? graph.MarkerX(graph.markers.final) : graph.X.max;
     const std::span<const GraphPoint> points(graph.Points().data(),
                                              static_cast<size_t>(graph.PointCount()));
-    if (graph.Sorted())
+    if (graph.Sorted() && !maximum)
         return ComputeMinimumBetween(points, x1, x2, routine);
     // The stretch is found by bisection and the method needs ascending times; the graph's own
-    // order stays, as its nights are counted in it.
-    std::vector<GraphPoint> ordered(points.begin(), points.end());
-    SortPointsByX(ordered);
-    return ComputeMinimumBetween(ordered, x1, x2, routine);
+    // order stays, as its nights are counted in it. A maximum is the inverted curve's minimum.
+    std::vector<GraphPoint> ordered =
+        maximum ? InvertedPoints(points) : std::vector<GraphPoint>(points.begin(), points.end());
+    if (!graph.Sorted())
+        SortPointsByX(ordered);
+    MinimumTiming timing = ComputeMinimumBetween(ordered, x1, x2, routine);
+    if (maximum) {
+        timing.record.maximum = true;
+        timing.record.magnitude = -timing.record.magnitude;
+    }
+    return timing;
 }
 
 int NearestMinimumAt(const GraphCore& graph, PagePoint page) {

@@ -27,7 +27,7 @@ bool HasMinima(const GraphCore& graph);
 // Times the points between the initial and the final marker (a missing one stands at that
 // end of the horizontal limits). Points not in time order are timed in that order, the graph
 // keeping its own.
-MinimumTiming TimeBetweenMarkers(GraphCore& graph, MinimumRoutine routine);
+MinimumTiming TimeBetweenMarkers(GraphCore& graph, MinimumRoutine routine, bool maximum = false);
 
 // The index in the minima list of the minimum nearest the page point's horizontal value, or
 // -1 when the list is empty.

@@ -48,6 +48,9 @@ Settings LoadSettings(const Profile& p) {
     s.minMostrar = ReadProfileBool(p, g, "MinMostrar", d.minMostrar);
     s.minPuntos = p.GetInt(g, "MinPuntos", d.minPuntos);
     s.minAlgoritmo = p.GetInt(g, "MinAlgoritmo", d.minAlgoritmo);
+    s.minUnirPuntos = p.GetInt(g, "MinUnirPuntos", d.minUnirPuntos);
+    s.minUnirTiempo = ReadProfileFloat(p, g, "MinUnirTiempo", d.minUnirTiempo);
+    s.minMaximos = ReadProfileBool(p, g, "MinMaximos", d.minMaximos);
     return s;
 }
 
@@ -67,6 +70,9 @@ void SaveSettings(Profile& p, const Settings& s) {
     WriteProfileBool(p, g, "MinMostrar", s.minMostrar);
     p.WriteInt(g, "MinPuntos", s.minPuntos);
     p.WriteInt(g, "MinAlgoritmo", s.minAlgoritmo);
+    p.WriteInt(g, "MinUnirPuntos", s.minUnirPuntos);
+    WriteProfileFloat(p, g, "MinUnirTiempo", s.minUnirTiempo);
+    WriteProfileBool(p, g, "MinMaximos", s.minMaximos);
 }
 
 FrequencySettings LoadFrequencySettings(const Profile& p) {

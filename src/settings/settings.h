@@ -26,6 +26,12 @@ struct Settings {
     bool minMostrar = true;
     int minPuntos = 3;
     int minAlgoritmo = 0;
+    // The search of every minimum: runs closer than these many points ("MinUnirPuntos") or
+    // days ("MinUnirTiempo") are one eclipse broken by noise; 0 joins none. "MinMaximos" times
+    // maxima instead, on the inverted curve.
+    int minUnirPuntos = 0;
+    float minUnirTiempo = 0.0f;
+    bool minMaximos = false;
 };
 
 // Any non-zero integer is true.

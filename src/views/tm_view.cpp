@@ -96,13 +96,17 @@ void CTMView::OnMinimumAll() {
         const std::span<const GraphPoint> points = g.PointList();
         const std::vector<Night>& nights = g.Nights();
         const MinimumRoutine routine = MinimumAlgorithmAt(settings.minAlgoritmo).routine;
+        MinimaRunOptions runOptions;
+        runOptions.minPoints = settings.minPuntos;
+        runOptions.mergePoints = settings.minUnirPuntos;
+        runOptions.mergeTime = settings.minUnirTiempo;
         struct Stopped {};
         search = RunForResult(ui, this, {"Calcular Todos", "Calculando mínimos"},
                               [&](WorkProgress& progress) {
                                   try {
                                       return ComputeAllMinima(
-                                          points, nights, *level, settings.minPuntos, routine,
-                                          [&progress](int done, int total) {
+                                          points, nights, *level, runOptions, settings.minMaximos,
+                                          routine, [&progress](int done, int total) {
                                               progress.Fraction(static_cast<double>(done) / total);
                                               if (progress.Cancelled())
                                                   throw Stopped{};
@@ -124,8 +128,11 @@ void CTMView::OnMinimumAll() {
     RepaintNow();
     // Every run that could not be timed, in the order they were tried, with the method's words,
     // in one message; a box stays readable with the first twenty of them.
-    if (search)
+    if (search) {
         ShowMinimumFailures(ui, search->failures, 20);
+        if (const std::string warning = ShortRunsWarning(search->shortRuns, 20); !warning.empty())
+            ui.Message(warning, UiServices::Icon::Exclamation, UiServices::Buttons::Ok);
+    }
     // A threshold brighter than every eclipse (an easy slip of the mouse) finds nothing at all.
     if (search && search->minima.empty() && search->failures.empty())
         ui.Inform(kNoMinimaPastThresholdMessage);

@@ -371,6 +371,23 @@ TEST(ComputeOc, ALongListKeepsEveryDigitOfThePeriod) {
     EXPECT_EQ(AsTyped(0.3174f), 0.3174);
 }
 
+TEST(ComputeOc, TimesOfMaximumTakeTheNearestWholeCycle) {
+    // E0 = 100, P = 2: as minima 105.0 and 105.2 would be secondaries of cycle 2.
+    std::vector<MinimumRecord> maxima = {{105.0, 0, 0, 0}, {105.2, 0, 0, 0}, {100.9, 0, 0, 0}};
+    for (MinimumRecord& m : maxima)
+        m.maximum = true;
+    const OcResult oc = ComputeOc(maxima, 100.0, 2.0, EclipseChoice::Primary);
+    ASSERT_EQ(oc.points.size(), 3u);
+    const int cycles[] = {2, 3, 0};
+    const double ocs[] = {1.0, -0.8, 0.9};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(oc.points[i].primary);
+        EXPECT_EQ(oc.points[i].cycle, cycles[i]) << i;
+        EXPECT_NEAR(oc.points[i].oc, ocs[i], 1e-12) << i;
+    }
+    EXPECT_TRUE(ComputeOc(maxima, 100.0, 2.0, EclipseChoice::Secondary).points.empty());
+}
+
 TEST(ComputeOc, RefusesWhatItCannotNumber) {
     const std::vector<MinimumRecord> minima = {{10.0, 0, 0, 0}};
     EXPECT_EQ(ComputeOc(minima, 0.0, 0.0, EclipseChoice::Both).failure, OcFailure::ZeroPeriod);

@@ -212,6 +212,39 @@ TEST(MinimaCommand, AFailedTimingIsReportedAndTheSearchGoesOn) {
     EXPECT_GE(ParseMinimaFile(run.out).size(), 6u);
 }
 
+TEST(MinimaCommand, MaximaAreTimedOnTheInvertedCurveAndMarkedInTheFile) {
+    // A sine of 0.3 d: maxima (brightest, smallest magnitudes) at 0.075 d past each 0.3 d.
+    const test::TempDir dir;
+    std::string curve = "# TIME: HJD_UTC\n";
+    for (int i = 0; i < 900; ++i) {
+        const double t = 2450000.0 + i * 0.001;
+        curve += Format("%.6f %.5f\n", t,
+                        12.0 - 0.5 * std::sin(2 * std::acos(-1.0) * (t - 2450000.0) / 0.3));
+    }
+    test::WriteFile(dir.File("sine.djm"), curve);
+    const test::ProgramRun run = test::RunProgram(
+        QEL_BATCH,
+        "minima " + test::ShellQuoted(dir.File("sine.djm")) + " --threshold 11.7 --maxima", dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("# TIME: HJD_UTC\r\n# KIND: MAXIMA\r\n", 0), 0u) << run.out;
+    const std::vector<MinimumRecord> maxima = ParseMinimaFile(run.out);
+    ASSERT_EQ(maxima.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(maxima[i].maximum);
+        EXPECT_NEAR(maxima[i].time, 2450000.075 + 0.3 * static_cast<double>(i), 1e-4);
+    }
+    const test::ProgramRun one =
+        test::RunProgram(QEL_BATCH,
+                         "minimum " + test::ShellQuoted(dir.File("sine.djm")) +
+                             " --from 2450000.3 --to 2450000.45 --maxima",
+                         dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    double time = 0, error = 0, magnitude = 0;
+    ASSERT_EQ(Scan(one.out.c_str(), "%lf %lf %lf", &time, &error, &magnitude), 3);
+    EXPECT_NEAR(time, 2450000.375, 1e-4);
+    EXPECT_NEAR(magnitude, 11.5, 0.01);
+}
+
 TEST(OcCommand, PrintsTimeAndOcOfTheChosenKind) {
     const std::string base =
         "oc " + Data("nsvs254037_minima.txt") + " --epoch 2457143.7619 --period 0.31297";

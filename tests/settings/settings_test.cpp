@@ -30,7 +30,7 @@ TEST(Settings, FirstRunUsesDefaultsAndWritesEveryKeyInOrder) {
               "PerIni=0.100000\nPerFin=10.000000\nPerAlg=0\nPerPar=5,2\nPerAuto=0\n"
               "PerSobremuestreo=5.000000\nPerTolerancia=1e-09\nPromPuntos=100\n"
               "PromVentana=0.050000\nPromPeriodica=1\nMinAlg=0\nMinMostrar=1\nMinPuntos=3\n"
-              "MinAlgoritmo=0\n");
+              "MinAlgoritmo=0\nMinUnirPuntos=0\nMinUnirTiempo=0.000000\nMinMaximos=0\n");
 }
 
 TEST(Settings, ValuesSurviveARoundTrip) {

@@ -518,6 +518,23 @@ void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing) {
         ui.Stop(MinimumTimingMessage(timing));
 }
 
+std::string ShortRunsWarning(std::span<const std::pair<double, double>> runs, int shown) {
+    if (runs.empty())
+        return "";
+    std::string text = runs.size() == 1
+                           ? std::string("Un tramo es mucho más corto que sus vecinos")
+                           : Format("%zu tramos son mucho más cortos que sus vecinos", runs.size());
+    text += " (¿trozos de un eclipse ruidoso? la regla de unión los junta):";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (shown > 0 && static_cast<int>(i) >= shown) {
+            text += Format("\n... y %zu más", runs.size() - i);
+            break;
+        }
+        text += Format("\nEntre %f y %f", runs[i].first, runs[i].second);
+    }
+    return text;
+}
+
 std::string TimingNote(const MinimumRecord& record) {
     std::string note;
     if (record.fallback != 0)

@@ -161,6 +161,9 @@ void ShowMinimumTiming(UiServices& ui, const MinimumTiming& timing);
 // What the list and qel-batch say of a timing beside its time: the classical timing that
 // stands in for the noise-based one and why, the missing cadences bridged; empty for neither.
 std::string TimingNote(const MinimumRecord& record);
+// The runs of a search much shorter than their neighbours, each with its first and last times
+// (at most `shown`, 0: all); empty for none.
+std::string ShortRunsWarning(std::span<const std::pair<double, double>> runs, int shown = 0);
 // Every failure of a minima search in one message, in the order the runs failed, each with the
 // times of its run's first and last points; at most `shown` of them (0: all), then how many more.
 std::string MinimaFailuresMessage(std::span<const MinimaRunFailure> failures, int shown = 0);

@@ -11,9 +11,12 @@ class QLineEdit;
 namespace qel {
 
 struct MinimaOptions {
-    int algorithm = 0;  // index into the table of methods
-    bool show = false;  // "Mostrar Resultado"
-    int minPoints = 0;  // "Minimo Puntos por Rama:"
+    int algorithm = 0;       // index into the table of methods
+    bool show = false;       // "Mostrar Resultado"
+    int minPoints = 0;       // "Minimo Puntos por Rama:"
+    int mergePoints = 0;     // runs fewer points apart are joined
+    float mergeTime = 0.0f;  // runs less than this many days apart are joined
+    bool maxima = false;     // "Máximos": times of maximum on the inverted curve
 };
 
 class MinimaOptionsDialog : public ExchangeDialog {
@@ -32,6 +35,9 @@ class MinimaOptionsDialog : public ExchangeDialog {
     QComboBox* method_;
     QCheckBox* show_;
     QLineEdit* minPoints_;
+    QLineEdit* mergePoints_;
+    QLineEdit* mergeTime_;
+    QCheckBox* maxima_;
 };
 
 }  // namespace qel

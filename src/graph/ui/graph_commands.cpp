@@ -77,8 +77,8 @@ void OnMinimumOne(CGrafView& view) {
     GraphCore& g = view.Graph();
     const Settings& settings = view.Host().AppSettings();
     UiServices& ui = view.Host().Ui();
-    const MinimumTiming timing =
-        TimeBetweenMarkers(g, MinimumAlgorithmAt(settings.minAlgoritmo).routine);
+    const MinimumTiming timing = TimeBetweenMarkers(
+        g, MinimumAlgorithmAt(settings.minAlgoritmo).routine, settings.minMaximos);
     if (!timing.Ok()) {
         ShowMinimumTiming(ui, timing);  // the markers stay for another try
         return;
@@ -90,8 +90,8 @@ void OnMinimumOne(CGrafView& view) {
     view.InvalidateGraph(false);
     g.ClearMarkers();
     if (settings.minMostrar) {
-        std::string text = Format("Minimo en %f (%g)", timing.record.time,
-                                  static_cast<double>(timing.record.error));
+        std::string text = Format(settings.minMaximos ? "Maximo en %f (%g)" : "Minimo en %f (%g)",
+                                  timing.record.time, static_cast<double>(timing.record.error));
         if (const std::string note = TimingNote(timing.record); !note.empty())
             text += "\n" + note;
         ui.Inform(text);
