@@ -10,6 +10,7 @@
 #include "analysis/messages/messages.h"
 #include "analysis/period_search.h"
 #include "analysis/periodogram_peaks.h"
+#include "analysis/prewhitening.h"
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "cli/output.h"
@@ -158,50 +159,6 @@ int Fit(const Args& args, Context& context) {
     return RunFit(series.Points(), request, out, context);
 }
 
-// Whether frequency f is, within tolerance, a harmonic or a sum or difference of two of the
-// independent terms; the combination's parents when it is.
-bool AsCombination(const std::vector<FrequencyTerm>& terms, double f, double tolerance,
-                   FrequencyTerm& combination) {
-    double bestMiss = tolerance;
-    bool found = false;
-    for (size_t i = 0; i < terms.size(); ++i) {
-        if (terms[i].IsCombination())
-            continue;
-        for (int h = 2; h <= 10; ++h) {
-            const double miss = std::fabs(h * terms[i].frequency - f);
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                combination.parents = {{static_cast<int>(i), h}};
-                found = true;
-            }
-        }
-        for (size_t j = i + 1; j < terms.size(); ++j) {
-            if (terms[j].IsCombination())
-                continue;
-            for (const int sign : {1, -1}) {
-                const double v = terms[i].frequency + sign * terms[j].frequency;
-                const double miss = std::fabs(std::fabs(v) - f);
-                if (miss < bestMiss) {
-                    bestMiss = miss;
-                    const bool flip = v < 0.0;
-                    combination.parents = {{static_cast<int>(i), flip ? -1 : 1},
-                                           {static_cast<int>(j), flip ? -sign : sign}};
-                    found = true;
-                }
-            }
-        }
-    }
-    if (found)
-        combination.frequency = CombinationValue(
-            [&] {
-                std::vector<FrequencyTerm> all = terms;
-                all.push_back(combination);
-                return all;
-            }(),
-            terms.size());
-    return found;
-}
-
 int Prewhiten(const Args& args, Context& context) {
     Options options(
         args,
@@ -234,56 +191,25 @@ int Prewhiten(const Args& args, Context& context) {
         return status;
     const std::span<const ObsPoint> observations = series.Points();
     WarnCoarseGrid(observations, search);
-    const double span = TimeSpan(observations);
-    std::vector<ObsPoint> residual(observations.begin(), observations.end());
-    FitRequest step = request;
-    step.monteCarlo = 0;
-    FitResult fit;
-    int independent = 0;
     // Each round: the best peak of the residuals' periodogram joins the model, and the whole
     // model is fitted again to the observations. A peak at a harmonic or at a sum or difference
     // of frequencies already found joins as that combination and is not counted.
-    for (int round = 0; independent < count && round < 4 * count; ++round) {
-        NoSearchProgress quiet;
-        const SearchOutcome outcome = SearchPeriods(residual, search, quiet);
-        if (outcome.failure != SearchFailure::None) {
-            context.ui.Stop(SearchFailureMessage(outcome.failure));
-            return 1;
-        }
-        const std::vector<PeriodogramPeak> best = BestPeaks(residual, search, outcome.points, 1);
-        if (best.empty())
-            break;
-        FrequencyTerm term{best[0].frequency, {}};
-        FrequencyTerm combination;
-        if (combinations && span > 0.0 &&
-            AsCombination(step.terms, term.frequency, 0.5 / span, combination)) {
-            term = combination;
-        } else {
-            ++independent;
-        }
-        std::fprintf(stderr, "%s\n",
-                     Format("%s: %.9g c/d (%.9g d), %s",
-                            TermName(
-                                [&] {
-                                    auto all = step.terms;
-                                    all.push_back(term);
-                                    return all;
-                                }(),
-                                step.terms.size())
-                                .c_str(),
-                            term.frequency, 1.0 / term.frequency, outcome.title.c_str())
-                         .c_str());
-        step.terms.push_back(term);
-        fit = FitFrequencies(observations, step);
-        if (fit.failure != FitFailure::None) {
-            context.ui.Stop(FitFailureMessage(fit.failure));
-            return 1;
-        }
-        step.terms = fit.terms;
-        for (size_t k = 0; k < residual.size(); ++k)
-            residual[k].magnitude = static_cast<float>(fit.residuals[k]);
+    const Prewhitening found = FindFrequencies(
+        observations, search, request, count, combinations, [](const PrewhiteningStep& s) {
+            std::fprintf(stderr, "%s\n",
+                         Format("%s: %.9g c/d (%.9g d), %s", s.name.c_str(), s.frequency,
+                                1.0 / s.frequency, s.title.c_str())
+                             .c_str());
+        });
+    if (found.searchFailure != SearchFailure::None) {
+        context.ui.Stop(SearchFailureMessage(found.searchFailure));
+        return 1;
     }
-    request.terms = step.terms;
+    if (found.fitFailure != FitFailure::None) {
+        context.ui.Stop(FitFailureMessage(found.fitFailure));
+        return 1;
+    }
+    request.terms = found.terms;
     return RunFit(observations, request, out, context);
 }
 

@@ -34,6 +34,7 @@
 #include "analysis/nights.h"
 #include "analysis/period_search.h"
 #include "analysis/phase.h"
+#include "analysis/prewhitening.h"
 #include "analysis/significance.h"
 #include "series/obs_series.h"
 #include "series/open_curve.h"
@@ -482,40 +483,33 @@ bool FitProgress(void* context, int, int) {
     return static_cast<Interrupt*>(context)->Poll();
 }
 
-py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional<FloatArray>& err,
-             const std::string& frequencies, int harmonics, bool refine, int monteCarlo,
-             std::uint64_t seed, double snrBox, int threads) {
-    const std::vector<ObsPoint> observations = Observations(time, mag, err);
-    FitRequest request;
-    std::string error;
-    if (!ParseFrequencyList(frequencies, request.terms, error))
-        RaiseValue(error);
+// The fit's settings from the arguments, refused as qel-batch refuses them.
+FitRequest FitRequestOf(int harmonics, bool refine, int monteCarlo, std::uint64_t seed,
+                        double snrBox, int threads) {
     if (harmonics < 1 || harmonics > 50)
         RaiseValue("harmonics takes a whole number from 1 to 50");
     if (monteCarlo < 0)
         RaiseValue("monte_carlo takes a whole number from 0");
     if (!(snrBox > 0.0) || !std::isfinite(snrBox))
         RaiseValue("snr_box takes a width above 0 (cycles per day)");
+    FitRequest request;
     request.harmonics = harmonics;
     request.refine = refine;
     request.monteCarlo = monteCarlo;
     request.seed = seed;
     request.snrBox = snrBox;
     request.threads = ThreadsOf(threads);
-    Interrupt interrupt;
-    FitResult r;
-    {
-        py::gil_scoped_release release;
-        r = FitFrequencies(observations, request, FitProgress, &interrupt);
-    }
-    interrupt.RaiseIfStopped();
+    return request;
+}
+
+py::dict FitDict(FitResult&& r) {
     if (r.failure == FitFailure::NoMemory)
         Raise(PyExc_MemoryError, FitFailureMessage(r.failure));
     if (r.failure != FitFailure::None)
         RaiseValue(FitFailureMessage(r.failure));
     const size_t n = r.components.size();
     std::vector<std::int32_t> term(n), harmonic(n);
-    std::vector<double> columns[12];
+    std::vector<double> columns[10];
     for (auto& c : columns)
         c.resize(n);
     py::list names;
@@ -524,7 +518,7 @@ py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional
         names.append(c.name);
         term[i] = c.term + 1;
         harmonic[i] = c.harmonic;
-        const double values[12] = {c.frequency,
+        const double values[10] = {c.frequency,
                                    c.frequencyError,
                                    c.amplitude,
                                    c.amplitudeError,
@@ -533,9 +527,7 @@ py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional
                                    c.snr,
                                    c.mcFrequencyError,
                                    c.mcAmplitudeError,
-                                   c.mcPhaseError,
-                                   0.0,
-                                   0.0};
+                                   c.mcPhaseError};
         for (int k = 0; k < 10; ++k)
             columns[k][i] = values[k];
     }
@@ -563,6 +555,75 @@ py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional
     d["iterations"] = r.iterations;
     d["residuals"] = ToArray(std::move(r.residuals));
     return d;
+}
+
+py::dict Fit(const DoubleArray& time, const FloatArray& mag, const std::optional<FloatArray>& err,
+             const std::string& frequencies, int harmonics, bool refine, int monteCarlo,
+             std::uint64_t seed, double snrBox, int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    FitRequest request = FitRequestOf(harmonics, refine, monteCarlo, seed, snrBox, threads);
+    std::string error;
+    if (!ParseFrequencyList(frequencies, request.terms, error))
+        RaiseValue(error);
+    Interrupt interrupt;
+    FitResult r;
+    {
+        py::gil_scoped_release release;
+        r = FitFrequencies(observations, request, FitProgress, &interrupt);
+    }
+    interrupt.RaiseIfStopped();
+    return FitDict(std::move(r));
+}
+
+py::tuple Prewhiten(const DoubleArray& time, const FloatArray& mag,
+                    const std::optional<FloatArray>& err, int count, int algorithm,
+                    const std::string& parameter, float start, float end, int points, bool autoGrid,
+                    float oversampling, bool combinations, int harmonics, bool refine,
+                    int monteCarlo, std::uint64_t seed, double snrBox, int threads) {
+    const std::vector<ObsPoint> observations = Observations(time, mag, err);
+    if (count < 1 || count > 1000)
+        RaiseValue("count takes a whole number from 1 to 1000");
+    FitRequest request = FitRequestOf(harmonics, refine, monteCarlo, seed, snrBox, threads);
+    SearchValues search;
+    search.start = start;
+    search.end = end;
+    search.points = points;
+    search.method = algorithm;
+    search.parameter = parameter;
+    search.autoGrid = autoGrid;
+    search.oversampling = oversampling;
+    Interrupt interrupt;
+    Prewhitening found;
+    FitResult r;
+    std::vector<PrewhiteningStep> steps;
+    struct Stopped {};
+    {
+        py::gil_scoped_release release;
+        try {
+            found = FindFrequencies(observations, search, request, count, combinations,
+                                    [&](const PrewhiteningStep& s) {
+                                        steps.push_back(s);
+                                        if (interrupt.Poll())
+                                            throw Stopped{};
+                                    });
+        } catch (const Stopped&) {
+        }
+        if (found.Ok() && !interrupt.Poll()) {
+            request.terms = found.terms;
+            r = FitFrequencies(observations, request, FitProgress, &interrupt);
+        }
+    }
+    interrupt.RaiseIfStopped();
+    if (found.searchFailure == SearchFailure::NoMemory)
+        Raise(PyExc_MemoryError, kNoMemoryMessage);
+    if (found.searchFailure != SearchFailure::None)
+        RaiseValue(SearchFailureMessage(found.searchFailure));
+    if (found.fitFailure != FitFailure::None)
+        RaiseValue(FitFailureMessage(found.fitFailure));
+    py::list told;
+    for (const PrewhiteningStep& s : steps)
+        told.append(py::make_tuple(s.name, s.frequency, s.title));
+    return py::make_tuple(FitDict(std::move(r)), told);
 }
 
 // ---- phases
@@ -830,6 +891,11 @@ PYBIND11_MODULE(_qel, m) {
     m.def("fit", &Fit, py::arg("time"), py::arg("mag"), py::arg("err"), py::arg("frequencies"),
           py::arg("harmonics"), py::arg("refine"), py::arg("monte_carlo"), py::arg("seed"),
           py::arg("snr_box"), py::arg("threads"));
+    m.def("prewhiten", &Prewhiten, py::arg("time"), py::arg("mag"), py::arg("err"),
+          py::arg("count"), py::arg("algorithm"), py::arg("parameter"), py::arg("start"),
+          py::arg("end"), py::arg("points"), py::arg("auto_grid"), py::arg("oversampling"),
+          py::arg("combinations"), py::arg("harmonics"), py::arg("refine"), py::arg("monte_carlo"),
+          py::arg("seed"), py::arg("snr_box"), py::arg("threads"));
     m.def("fold", &Fold, py::arg("time"), py::arg("mag"), py::arg("epoch"), py::arg("period"),
           py::arg("threads"));
     m.def("minimum", &Minimum, py::arg("time"), py::arg("mag"), py::arg("start"), py::arg("end"),

@@ -45,6 +45,7 @@ __all__ = [
     "minima",
     "minimum",
     "oc",
+    "prewhiten",
     "read",
     "search",
     "significance",
@@ -485,6 +486,52 @@ def fit(
         _whole(monte_carlo, "monte_carlo"), seed, float(snr_box), _threads(threads),
     )
     return FrequencyFit(**r)
+
+
+def prewhiten(
+    time,
+    mag,
+    count: int,
+    *,
+    method: Union[str, int] = "scargle",
+    periods=None,
+    auto: Optional[bool] = None,
+    oversampling: float = 5.0,
+    param: Union[str, int, float, None] = None,
+    combinations: bool = True,
+    harmonics: int = 1,
+    refine: bool = True,
+    err=None,
+    monte_carlo: int = 0,
+    seed: int = 1,
+    snr_box: float = 2.0,
+    threads: Optional[int] = None,
+) -> Tuple[FrequencyFit, List[Tuple[str, float, str]]]:
+    """Finds `count` frequencies one after another, as qel-batch prewhiten: each round the best
+    peak of the periodogram of the residuals joins the model (as a combination of those found,
+    "2*f1" or "f1+f2", when it lies within half a peak width of one and `combinations`), and
+    the whole model is fitted again to the observations.
+
+    The search is `method` (Scargle by default) over the grid set from the data between
+    periods=(start, end) (days; default 0.1 to 10), or over periods=(start, end, points) when
+    given so; the fit as `fit` (frequencies refined unless refine=False). Returns the final
+    fit and the rounds, each (name, frequency in cycles per day, the search's title).
+    """
+    algorithm = _method_index(method)
+    parameter = _parameter(param)
+    if auto is None:
+        auto = not (isinstance(periods, tuple) and len(periods) == 3)
+    start, end, points, automatic, factor = _grid_values(periods, auto, oversampling,
+                                                         "prewhiten")
+    seed = _whole(seed, "seed")
+    if not 0 <= seed < 2**64:
+        raise ValueError("seed takes a whole number from 0 to 2**64 - 1")
+    r, steps = _qel.prewhiten(
+        time, mag, err, _whole(count, "count"), algorithm, parameter, start, end, points,
+        automatic, factor, bool(combinations), _whole(harmonics, "harmonics"), bool(refine),
+        _whole(monte_carlo, "monte_carlo"), seed, float(snr_box), _threads(threads),
+    )
+    return FrequencyFit(**r), [tuple(s) for s in steps]
 
 
 @dataclass(frozen=True)

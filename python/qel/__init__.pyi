@@ -125,6 +125,26 @@ def fit(
     threads: Optional[int] = ...,
 ) -> FrequencyFit: ...
 
+def prewhiten(
+    time: _Times,
+    mag: _Times,
+    count: int,
+    *,
+    method: _Method = ...,
+    periods: Union[_Grid, Tuple[float, float], None] = ...,
+    auto: Optional[bool] = ...,
+    oversampling: float = ...,
+    param: _Param = ...,
+    combinations: bool = ...,
+    harmonics: int = ...,
+    refine: bool = ...,
+    err: Optional[_Times] = ...,
+    monte_carlo: int = ...,
+    seed: int = ...,
+    snr_box: float = ...,
+    threads: Optional[int] = ...,
+) -> Tuple[FrequencyFit, List[Tuple[str, float, str]]]: ...
+
 class Fold:
     phase: np.ndarray  # 0 to 1, float64
     mag: np.ndarray  # float32

@@ -386,3 +386,21 @@ def test_fit_gives_qel_batch_frequencies(name, frequencies, options, batch_optio
     assert "%.9f" % result.epoch == expected["epoch"]
     # The residuals are the observations less the model.
     assert len(result.residuals) == len(c) and np.std(result.residuals) < np.std(c.mag)
+
+
+@pytest.mark.parametrize(
+    "name,count,options,batch_options",
+    [
+        ("vxhya_V.djm", 2, {"periods": (0.1, 0.5)}, ["--from", 0.1, "--to", 0.5]),
+        ("tucas_V.djm", 2, {"periods": (1.0, 3.0), "harmonics": 2},
+         ["--from", 1.0, "--to", 3.0, "--harmonics", 2]),
+    ],
+)
+def test_prewhiten_gives_qel_batch_frequencies(name, count, options, batch_options):
+    c = curve(name)
+    expected = batch_json("prewhiten", DATA / name, "--count", count, *batch_options)
+    result, steps = qel.prewhiten(c.time, c.mag, count, **options)
+    rows = expected["frequencies"]
+    for column in ["frequency", "frequency_error", "amplitude", "phase", "snr"]:
+        assert_same_doubles(getattr(result, column), [repr(float(r[column])) for r in rows])
+    assert len([s for s in steps if "+" not in s[0] and "*" not in s[0]]) == count

@@ -1,0 +1,95 @@
+// Prewhitening by repeated search and fit.
+#include "analysis/prewhitening.h"
+
+#include <cmath>
+
+#include "analysis/periodogram_peaks.h"
+
+namespace qel {
+
+bool AsCombination(const std::vector<FrequencyTerm>& terms, double f, double tolerance,
+                   FrequencyTerm& combination) {
+    double bestMiss = tolerance;
+    bool found = false;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (terms[i].IsCombination())
+            continue;
+        for (int h = 2; h <= 10; ++h) {
+            const double miss = std::fabs(h * terms[i].frequency - f);
+            if (miss < bestMiss) {
+                bestMiss = miss;
+                combination.parents = {{static_cast<int>(i), h}};
+                found = true;
+            }
+        }
+        for (size_t j = i + 1; j < terms.size(); ++j) {
+            if (terms[j].IsCombination())
+                continue;
+            for (const int sign : {1, -1}) {
+                const double v = terms[i].frequency + sign * terms[j].frequency;
+                const double miss = std::fabs(std::fabs(v) - f);
+                if (miss < bestMiss) {
+                    bestMiss = miss;
+                    const bool flip = v < 0.0;
+                    combination.parents = {{static_cast<int>(i), flip ? -1 : 1},
+                                           {static_cast<int>(j), flip ? -sign : sign}};
+                    found = true;
+                }
+            }
+        }
+    }
+    if (found) {
+        std::vector<FrequencyTerm> all = terms;
+        all.push_back(combination);
+        combination.frequency = CombinationValue(all, terms.size());
+    }
+    return found;
+}
+
+Prewhitening FindFrequencies(std::span<const ObsPoint> observations, const SearchValues& search,
+                             const FitRequest& fit, int count, bool combinations,
+                             const std::function<void(const PrewhiteningStep&)>& told) {
+    Prewhitening result;
+    const double span = TimeSpan(observations);
+    std::vector<ObsPoint> residual(observations.begin(), observations.end());
+    FitRequest step = fit;
+    step.monteCarlo = 0;
+    int independent = 0;
+    for (int round = 0; independent < count && round < 4 * count; ++round) {
+        NoSearchProgress quiet;
+        const SearchOutcome outcome = SearchPeriods(residual, search, quiet);
+        if (outcome.failure != SearchFailure::None) {
+            result.searchFailure = outcome.failure;
+            return result;
+        }
+        const std::vector<PeriodogramPeak> best = BestPeaks(residual, search, outcome.points, 1);
+        if (best.empty())
+            break;
+        FrequencyTerm term{best[0].frequency, {}};
+        FrequencyTerm combination;
+        if (combinations && span > 0.0 &&
+            AsCombination(step.terms, term.frequency, 0.5 / span, combination)) {
+            term = combination;
+        } else {
+            ++independent;
+        }
+        if (told) {
+            std::vector<FrequencyTerm> all = step.terms;
+            all.push_back(term);
+            told({TermName(all, step.terms.size()), term.frequency, outcome.title});
+        }
+        step.terms.push_back(term);
+        const FitResult fitted = FitFrequencies(observations, step);
+        if (fitted.failure != FitFailure::None) {
+            result.fitFailure = fitted.failure;
+            return result;
+        }
+        step.terms = fitted.terms;
+        for (size_t k = 0; k < residual.size(); ++k)
+            residual[k].magnitude = static_cast<float>(fitted.residuals[k]);
+    }
+    result.terms = step.terms;
+    return result;
+}
+
+}  // namespace qel
