@@ -130,9 +130,16 @@ MinimaFileCheck CheckMinimaFile(std::string_view bytes) {
             return;
         double first = 0.0;
         double second = 0.0;
-        if (Scan(line.c_str(), "%lf %lf", &first, &second) < 2 ||
-            (IsCycleNumber(first) && IsJulianDay(second)))
+        double third = 0.0;
+        const int read = Scan(line.c_str(), "%lf %lf %lf", &first, &second, &third);
+        if (read < 2)
             return;
+        // In the cycle-time form the error is the third number.
+        if (IsCycleNumber(first) && IsJulianDay(second)) {
+            if (read < 3)
+                return;
+            second = third;
+        }
         if (IsJulianDay(std::fabs(second))) {
             if (check.julianLine == 0)
                 check = {number, second, check.largeErrorLine, check.largeError};

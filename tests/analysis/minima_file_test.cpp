@@ -121,6 +121,9 @@ TEST(MinimaFile, CycleTimeListsAndSecondNumbersThatAreNoError) {
         // An infinite second number is no Julian day, so the cycle stays the time, also when
         // the line is read back as written.
         {"136721 inf", 136721.0, std::numeric_limits<float>::infinity(), 0, 1},
+        // A cycle-time line's error is its third number, and a day or more is none.
+        {"61819 54037 136721", 54037.0, 136721.0f, 1, 0},
+        {"61819 54037 2.5", 54037.0, 2.5f, 0, 1},
     };
     for (const Case& c : cases) {
         const std::vector<MinimumRecord> read = ParseMinimaFile(c.line);
