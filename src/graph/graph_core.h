@@ -236,6 +236,11 @@ class GraphCore {
     // Every marked point was chosen through a copy, none where it is data.
     bool MarkedOnlyThroughCopies() const;
 
+    // Where the plot lies and how it maps, as the layout and mapping steps made them.
+    const PlotLayout& Layout() const { return layout; }
+    // What a kind of graph adds to the window's caption.
+    const std::string& CaptionSuffix() const { return captionSuffix; }
+
     // The point list (the first PointCount entries are drawn), read only.
     const std::vector<GraphPoint>& Points() const { return points; }
     int PointCount() const { return pointCount; }
@@ -303,12 +308,10 @@ class GraphCore {
     ViewStyle style;
     GraphAxis X;
     GraphAxis Y;
-    PlotLayout layout;
     Markers markers;
     std::vector<IntervalRecord> intervalHistory;  // earlier horizontal limits, oldest first
     PointSelection selection;
     GraphItems overlays;
-    std::string captionSuffix;  // what a kind of graph adds to the window's caption
     // A figure that would land where the same one was just drawn in the same colour is left
     // out; false draws every point (for checking that nothing changes on the page).
     bool skipRepeatedFigures = true;
@@ -335,6 +338,9 @@ class GraphCore {
     std::vector<GraphPoint> points;
     int pointCount = 0;
     bool sorted = false;  // the points are in increasing x
+    // Made by ComputeLayout and ComputeMapping from the style, the fonts and the limits.
+    PlotLayout layout;
+    std::string captionSuffix;
 
   private:
     void DrawHorizontalDivisions(Canvas& canvas);

@@ -52,9 +52,9 @@ PanStart BeginPan(const GraphCore& g, int pageX) {
 }
 
 bool PanTo(GraphCore& g, PanStart& start, int pageX) {
-    if (!g.Representable() || !(g.layout.scaleX > 0.0) || pageX == start.pageX)
+    if (!g.Representable() || !(g.Layout().scaleX > 0.0) || pageX == start.pageX)
         return false;
-    const double shift = (pageX - start.pageX) / g.layout.scaleX;
+    const double shift = (pageX - start.pageX) / g.Layout().scaleX;
     const double min = start.min - shift;
     const double max = start.max - shift;
     if (!Usable(min, max))

@@ -158,12 +158,12 @@ TEST(GraphLayout, DefaultPageMarginsAndScales) {
     GraphFixture f({{2450100.0, 10.0f}, {2450110.0, 12.0f}});
     const GraphCore& g = f.graph;
     EXPECT_EQ(g.ComputePageSize(), (PageSize{436, 304}));
-    EXPECT_EQ(g.layout.leftMargin, 18);
-    EXPECT_EQ(g.layout.topMargin, 18);
-    EXPECT_EQ(g.layout.xOrigin, 19);
-    EXPECT_EQ(g.layout.yOrigin, 53);  // pad 35
-    EXPECT_DOUBLE_EQ(g.layout.scaleX, 398.0 / 10.0);
-    EXPECT_DOUBLE_EQ(g.layout.scaleY, 179.0 / 2.0);
+    EXPECT_EQ(g.Layout().leftMargin, 18);
+    EXPECT_EQ(g.Layout().topMargin, 18);
+    EXPECT_EQ(g.Layout().xOrigin, 19);
+    EXPECT_EQ(g.Layout().yOrigin, 53);  // pad 35
+    EXPECT_DOUBLE_EQ(g.Layout().scaleX, 398.0 / 10.0);
+    EXPECT_DOUBLE_EQ(g.Layout().scaleY, 179.0 / 2.0);
     // The first update shows the full extent of the data.
     EXPECT_EQ(g.X.min, 2450100.0);
     EXPECT_EQ(g.X.max, 2450110.0);
@@ -179,10 +179,10 @@ TEST(GraphLayout, FontsAndDivisionsChangeTheLayout) {
     GraphFixture f({{0.0, 10.0f}, {1.0, 12.0f}}, style);
     const GraphCore& g = f.graph;
     EXPECT_EQ(g.ComputePageSize(), (PageSize{460, 250 + 58}));  // trunc(1.5 * 39)
-    EXPECT_EQ(g.layout.leftMargin, 30);
-    EXPECT_EQ(g.layout.topMargin, 22);
-    EXPECT_EQ(g.layout.yOrigin, 22);  // no band with two divisions or fewer
-    EXPECT_DOUBLE_EQ(g.layout.scaleY, 249.0 / 2.0);
+    EXPECT_EQ(g.Layout().leftMargin, 30);
+    EXPECT_EQ(g.Layout().topMargin, 22);
+    EXPECT_EQ(g.Layout().yOrigin, 22);  // no band with two divisions or fewer
+    EXPECT_DOUBLE_EQ(g.Layout().scaleY, 249.0 / 2.0);
 }
 
 TEST(AxisMapping, WorldToPageAndBackBothWaysUp) {
@@ -226,7 +226,7 @@ TEST(GraphLayout, GraphsThatCannotBeDrawn) {
     paintsOnlyTheMessage(single.graph);
 
     GraphFixture constant({{1.0, 11.0f}, {2.0, 11.0f}});
-    EXPECT_EQ(constant.graph.layout.scaleY, 0.0);
+    EXPECT_EQ(constant.graph.Layout().scaleY, 0.0);
     paintsOnlyTheMessage(constant.graph);
 
     // A window without points, even with fixed limits that would map.
@@ -297,7 +297,7 @@ TEST(AutoScaleY, FitsTheVisiblePointsAndShiftsByWholePeriods) {
     g.SetLimits(2450102.0, 2450104.0, true);
     EXPECT_FLOAT_EQ(static_cast<float>(g.Y.min), 10.0f + 4.0f / 9.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(g.Y.max), 10.0f + 8.0f / 9.0f);
-    EXPECT_DOUBLE_EQ(g.layout.scaleX, 398.0 / 2.0);
+    EXPECT_DOUBLE_EQ(g.Layout().scaleX, 398.0 / 2.0);
 
     // A window beyond the data is brought back over it by whole spans (9 days).
     g.SetLimits(2450111.0, 2450113.0, true);
@@ -321,7 +321,7 @@ TEST(AutoScaleY, FixedVerticalLimitsStayWhenTheHorizontalOnesChange) {
     g.SetLimits(2450101.0, 2450105.0, true);
     EXPECT_EQ(g.Y.min, 9.0);
     EXPECT_EQ(g.Y.max, 13.0);
-    EXPECT_DOUBLE_EQ(g.layout.scaleX, 398.0 / 4.0);
+    EXPECT_DOUBLE_EQ(g.Layout().scaleX, 398.0 / 4.0);
 }
 
 TEST(Axes, HorizontalDivisionsByNumberWithDifferences) {
@@ -722,8 +722,8 @@ std::vector<std::pair<double, float>> Wide() {
 TEST(Limits, MarkersAdjustTheLimitsAndTheHistoryWalksBack) {
     GraphFixture f(Wide());
     GraphCore& g = f.graph;
-    ASSERT_EQ(g.layout.xOrigin, 19);
-    ASSERT_DOUBLE_EQ(g.layout.scaleX, 1.0);
+    ASSERT_EQ(g.Layout().xOrigin, 19);
+    ASSERT_DOUBLE_EQ(g.Layout().scaleX, 1.0);
     EXPECT_FALSE(g.AdjustLimitsFromMarkers());
     g.markers.initial = PagePoint{100, 0};
     g.markers.final = PagePoint{300, 0};

@@ -25,7 +25,7 @@ TEST(GraphZoom, TheWheelZoomsAroundTheCursorAndTheHistoryWalksBack) {
     ASSERT_TRUE(ZoomX(g, page, kWheelZoomIn));
     EXPECT_NEAR(g.X.max - g.X.min, (max - min) * kWheelZoomIn, 1e-9);
     // The value under the cursor stays under it.
-    EXPECT_NEAR(g.WorldX(page), under, 2.0 / g.layout.scaleX);
+    EXPECT_NEAR(g.WorldX(page), under, 2.0 / g.Layout().scaleX);
     ASSERT_EQ(g.intervalHistory.size(), 1u);
     EXPECT_EQ(g.intervalHistory[0].min, min);
     // The vertical limits follow the points now shown, as after "Ajustar Límites".
@@ -46,7 +46,7 @@ TEST(GraphZoom, CtrlWheelZoomsTheVerticalAxisAndEntersTheHistoryToo) {
     const int page = g.PageY(12.0f);
     ASSERT_TRUE(ZoomY(g, page, kWheelZoomIn));
     EXPECT_NEAR(g.Y.max - g.Y.min, (y1 - y0) * kWheelZoomIn, 1e-9);
-    EXPECT_NEAR(g.WorldY(page), 12.0f, 2.0 / g.layout.scaleY);
+    EXPECT_NEAR(g.WorldY(page), 12.0f, 2.0 / g.Layout().scaleY);
     EXPECT_EQ(g.X.min, x0);
     EXPECT_EQ(g.X.max, x1);
     ASSERT_EQ(g.intervalHistory.size(), 1u);
@@ -83,7 +83,7 @@ TEST(GraphZoom, AMiddleDragPansAndEntersTheHistoryOnce) {
     ASSERT_TRUE(PanTo(g, start, 120));
     ASSERT_TRUE(PanTo(g, start, 150));
     // Dragged 50 page units to the right: the graph moved with the mouse.
-    EXPECT_NEAR(g.X.min, min - 50 / g.layout.scaleX, 1e-9);
+    EXPECT_NEAR(g.X.min, min - 50 / g.Layout().scaleX, 1e-9);
     EXPECT_NEAR(g.X.max - g.X.min, max - min, 1e-9);
     ASSERT_EQ(g.intervalHistory.size(), 1u);
     g.PopInterval();

@@ -36,7 +36,7 @@ struct PeriodogramFixture {
 
 TEST(PeriodogramGraph, TheFirstSearchFillsTheGridAndNamesTheAlgorithm) {
     PeriodogramFixture f({0.1f, 10.0f, 300, 0, "5,2"});
-    EXPECT_EQ(f.graph.captionSuffix, "Poligonal Length");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "Poligonal Length");
     ASSERT_EQ(f.graph.PointCount(), 300);
     const TrialGrid grid = MakeTrialGrid(0.1f, 10.0f, 300);
     EXPECT_EQ(f.graph.Points()[0].x, grid.Period(0));
@@ -52,7 +52,7 @@ TEST(PeriodogramGraph, SearchingAgainTakesTheNewSettingsAndRange) {
     for (int points : {120, 800}) {
         f.SearchAgain({0.5f, 2.0f, points, 1, "10"});
         EXPECT_EQ(f.graph.PointCount(), points);
-        EXPECT_EQ(f.graph.captionSuffix, "PDM (10)");
+        EXPECT_EQ(f.graph.CaptionSuffix(), "PDM (10)");
         EXPECT_EQ(f.graph.X.min, 0.5);
         EXPECT_EQ(f.graph.X.max, 2.0);
         EXPECT_EQ(f.graph.Points()[0].x, 0.5);
@@ -79,7 +79,7 @@ TEST(PeriodogramGraph, ASearchThatCannotRunKeepsThePeriodogram) {
         f.SearchAgain(bad);
         EXPECT_EQ(f.graph.PointCount(), 200);
         EXPECT_EQ(f.graph.Points()[17].y, before[17].y);
-        EXPECT_EQ(f.graph.captionSuffix, "Periodogram (Scargle)");
+        EXPECT_EQ(f.graph.CaptionSuffix(), "Periodogram (Scargle)");
         EXPECT_EQ(f.graph.Request().points, 200);
         EXPECT_EQ(f.graph.X.max, f.graph.X.dataMax);
     }
@@ -87,7 +87,7 @@ TEST(PeriodogramGraph, ASearchThatCannotRunKeepsThePeriodogram) {
     PeriodogramFixture empty({0.5f, 2.0f, 0, 1, "10"});
     EXPECT_EQ(empty.graph.PointCount(), 0);
     EXPECT_FALSE(empty.graph.Representable());
-    EXPECT_EQ(empty.graph.captionSuffix, "PDM (10)");
+    EXPECT_EQ(empty.graph.CaptionSuffix(), "PDM (10)");
 }
 
 TEST(PeriodogramGraph, TheRangeFollowsTheShownLimitsInSinglePrecision) {

@@ -44,7 +44,7 @@ const std::vector<std::pair<double, float>> kCurve = {
 
 TEST(PhaseGraph, StartsFromTheDocumentsEphemerisWithItsCaptionAndSortedPhases) {
     PhaseFixture f(kCurve, {2450000.5, 0.75f, 0.001f});
-    EXPECT_EQ(f.graph.captionSuffix, "2450000.5000 + 0.750000 * T (0.001)");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "2450000.5000 + 0.750000 * T (0.001)");
     EXPECT_EQ(f.graph.Ephem().period, 0.75f);
     ASSERT_EQ(f.graph.PointCount(), 12);
     for (int i = 0; i < 12; ++i) {
@@ -83,9 +83,9 @@ TEST(PhaseGraph, ArrowKeysChangePeriodAndIncrementInSinglePrecision) {
             EXPECT_EQ(f.graph.PressKey(key, n), PhasePeriodFailure::None);
         EXPECT_EQ(f.graph.Ephem().period, c.period);
         EXPECT_EQ(f.graph.Ephem().increment, c.increment);
-        EXPECT_EQ(f.graph.captionSuffix, PhaseCaptionSuffix(2450000.0, c.period, c.increment));
+        EXPECT_EQ(f.graph.CaptionSuffix(), PhaseCaptionSuffix(2450000.0, c.period, c.increment));
         if (c.keys.size() == 3 && c.keys[1].first == K::Up) {
-            EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 1.006000 * T (0.002)");
+            EXPECT_EQ(f.graph.CaptionSuffix(), "2450000.0000 + 1.006000 * T (0.002)");
         }
         for (int i = 0; i < f.graph.PointCount(); ++i)
             ASSERT_EQ(f.graph.Points()[i].x,
@@ -99,7 +99,7 @@ TEST(PhaseGraph, APeriodThatCannotFoldTheSeriesIsRefusedAndTheOldOneStays) {
     // Two increments would take the period to zero.
     EXPECT_EQ(f.graph.PressKey(PhaseGraph::Key::Left, 1), PhasePeriodFailure::Zero);
     EXPECT_EQ(f.graph.Ephem().period, 0.002f);
-    EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 0.002000 * T (0.001)");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "2450000.0000 + 0.002000 * T (0.001)");
     for (int i = 0; i < f.graph.PointCount(); ++i)
         EXPECT_EQ(f.graph.Points()[i].x, before[i].x);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 0.0f, 0.001f}), PhasePeriodFailure::Zero);
@@ -114,7 +114,7 @@ TEST(PhaseGraph, APeriodThatCannotFoldTheSeriesIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(f.graph.Ephem().period, 0.002f);
     EXPECT_EQ(f.graph.Ephem().origin, 2450000.0);
     EXPECT_EQ(f.graph.SetEphemeris({2450000.0, 1e-6f, 0.0f}), PhasePeriodFailure::None);
-    EXPECT_EQ(f.graph.captionSuffix, "2450000.0000 + 0.000001 * T (0)");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "2450000.0000 + 0.000001 * T (0)");
 }
 
 // A negative period folds the series the other way: each phase is 1 less the phase under the
@@ -168,7 +168,7 @@ TEST(PhaseGraph, AdjustOriginMakesTheMarkedPhaseZero) {
     f.graph.X.min = 0.0;
     f.graph.X.max = 1.0;
     f.graph.ComputeMapping();
-    f.graph.markers.mark = PagePoint{f.graph.layout.xOrigin + 100, 50};
+    f.graph.markers.mark = PagePoint{f.graph.Layout().xOrigin + 100, 50};
     ASSERT_EQ(f.graph.MarkerX(f.graph.markers.mark), 0.25);
     f.graph.AdjustOrigin();
     EXPECT_EQ(f.graph.Ephem().origin, 0.5);
@@ -178,7 +178,7 @@ TEST(PhaseGraph, AdjustOriginMakesTheMarkedPhaseZero) {
         if (f.graph.Points()[i].source->time == 0.5) {
             EXPECT_EQ(f.graph.Points()[i].x, 0.0);
         }
-    EXPECT_EQ(f.graph.captionSuffix, "0.5000 + 2.000000 * T (0.001)");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "0.5000 + 2.000000 * T (0.001)");
     f.graph.AdjustOrigin();  // no mark: nothing
     EXPECT_EQ(f.graph.Ephem().origin, 0.5);
 }
@@ -329,7 +329,7 @@ TEST(PhaseGraph, AFoldOrKeyApartGivesWhatTheGraphWouldAndAStoppedOneNothingHalfD
     (void)graph.PhasesApart(period, &stop);
     graph.KeyDone();
     EXPECT_EQ(graph.Ephem().period, 0.37f);
-    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
+    EXPECT_EQ(graph.CaptionSuffix(), PhaseCaptionSuffix(2450000.0, 0.37f, 0.001f));
     EXPECT_TRUE(graph.Sorted());
     for (size_t i = 0; i < fold.size(); ++i)
         ASSERT_EQ(graph.Points()[i].x, fold[i].x) << i;
@@ -338,7 +338,7 @@ TEST(PhaseGraph, AFoldOrKeyApartGivesWhatTheGraphWouldAndAStoppedOneNothingHalfD
     graph.TakePeriod(period, graph.PhasesApart(period, &go));
     graph.KeyDone();
     EXPECT_EQ(graph.Ephem().period, period);
-    EXPECT_EQ(graph.captionSuffix, PhaseCaptionSuffix(2450000.0, period, 0.001f));
+    EXPECT_EQ(graph.CaptionSuffix(), PhaseCaptionSuffix(2450000.0, period, 0.001f));
     PhaseGraph twin(document);
     twin.SetStyle(GraphStyle("Fases"));
     twin.SetSeries(&series);

@@ -47,7 +47,7 @@ TEST(TmGraph, FirstFillingBuildsNightsCaptionAndAsksTheWindowInOrder) {
     EXPECT_EQ(n[0].last, 2);
     EXPECT_EQ(n[1].first, 3);
     EXPECT_EQ(n[1].end, 12.2);
-    EXPECT_EQ(f.graph.captionSuffix, "(5 puntos)");
+    EXPECT_EQ(f.graph.CaptionSuffix(), "(5 puntos)");
     EXPECT_EQ(f.graph.CurrentNight(), -1);
     // The layout before the mapping (which clears the markers and repaints), the caption last.
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"layout", "repaint", "caption"}));
@@ -59,10 +59,10 @@ TEST(TmGraph, FirstFillingBuildsNightsCaptionAndAsksTheWindowInOrder) {
 TEST(TmGraph, APendingResultTitleGoesToTheFirstGraphOnly) {
     std::string pending = "Diferencia";
     TmFixture first(kTwoNights, &pending);
-    EXPECT_EQ(first.graph.captionSuffix, "Diferencia");
+    EXPECT_EQ(first.graph.CaptionSuffix(), "Diferencia");
     EXPECT_TRUE(pending.empty());
     TmFixture second(kTwoNights, &pending);
-    EXPECT_EQ(second.graph.captionSuffix, "(5 puntos)");
+    EXPECT_EQ(second.graph.CaptionSuffix(), "(5 puntos)");
 }
 
 TEST(TmGraph, TheSeriesNightListLapsesWithTheGraphThatBuiltIt) {
@@ -106,7 +106,7 @@ TEST(TmGraph, NightsAreSteppedAndKeptThroughADeletion) {
     f.window.calls.clear();
     g.SeriesChanged();
     EXPECT_EQ(g.PointCount(), 4);
-    EXPECT_EQ(g.captionSuffix, "(4 puntos)");
+    EXPECT_EQ(g.CaptionSuffix(), "(4 puntos)");
     EXPECT_EQ(f.window.calls.back(), "caption");
     ASSERT_EQ(g.Nights().size(), 2u);
     EXPECT_EQ(g.CurrentNight(), 0);

@@ -119,7 +119,7 @@ TEST_F(PeriodViewTest, MarkingThePeriodFeedsThePhaseDiagramAndClosingForgetsIt) 
     // The trial period under the click, in single precision, not the nearest grid point.
     const float marked = static_cast<float>(g.MarkerX(g.markers.mark));
     EXPECT_EQ(doc->Ephem().period, marked);
-    EXPECT_NEAR(marked, 5.366, 3.0 / g.layout.scaleX);
+    EXPECT_NEAR(marked, 5.366, 3.0 / g.Layout().scaleX);
 
     // The document folds with it at once, without asking.
     const size_t dialogs = ui.dialogsShown.size();

@@ -629,7 +629,7 @@ TEST_F(TmViewTest, TheFrameFitsThePageAndScrollsAPageLargerThanTheArea) {
     v->verticalScrollBar()->setValue(5);
     EXPECT_EQ(v->ClientToPage({0, 0}), (PagePoint{10, 5}));
     // What is shown is the page from the scroll offset: the frame's left edge at page x 30.
-    ASSERT_EQ(v->Graph().layout.leftMargin, 18);
+    ASSERT_EQ(v->Graph().Layout().leftMargin, 18);
     const QImage shown = v->RenderClient();
     EXPECT_EQ(shown.pixel(8, 100), qRgb(0, 0, 0));
     EXPECT_EQ(shown.pixel(7, 100), qRgb(255, 255, 255));
@@ -711,10 +711,10 @@ TEST_F(TmViewTest, EveryRealLightCurveOpensAndPaints) {
         // Some point is drawn inside the plot.
         const QImage image = v->RenderClient();
         int black = 0;
-        for (int y = v->Graph().layout.topMargin + 1;
-             y < v->Graph().layout.topMargin + v->Graph().style.TamY - 1; ++y)
-            for (int x = v->Graph().layout.leftMargin + 8;
-                 x < v->Graph().layout.leftMargin + v->Graph().style.TamX - 8; ++x)
+        for (int y = v->Graph().Layout().topMargin + 1;
+             y < v->Graph().Layout().topMargin + v->Graph().style.TamY - 1; ++y)
+            for (int x = v->Graph().Layout().leftMargin + 8;
+                 x < v->Graph().Layout().leftMargin + v->Graph().style.TamX - 8; ++x)
                 black += image.pixel(x, y) == qRgb(0, 0, 0);
         EXPECT_GT(black, 20) << name;
         v->Frame()->close();
@@ -834,7 +834,7 @@ TEST_F(TmViewTest, TheWheelZoomsCtrlWheelZoomsUpAndDownAndTheMiddleButtonPans) {
     Mouse(v, QEvent::MouseMove, {130, 60}, Qt::NoButton, Qt::MiddleButton);
     Mouse(v, QEvent::MouseMove, {160, 60}, Qt::NoButton, Qt::MiddleButton);
     Mouse(v, QEvent::MouseButtonRelease, {160, 60}, Qt::MiddleButton, Qt::NoButton);
-    EXPECT_NEAR(g.X.min, min - 60 / g.layout.scaleX, 1e-9);
+    EXPECT_NEAR(g.X.min, min - 60 / g.Layout().scaleX, 1e-9);
     EXPECT_EQ(g.intervalHistory.size(), 1u);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -874,7 +874,7 @@ TEST_F(TmViewTest, TheGraphFillsItsWindowWhenAskedAndPrintsAtItsStylesSize) {
         EXPECT_EQ(QSize(page.width, page.height), v->viewport()->size()) << size.width();
         EXPECT_FALSE(v->horizontalScrollBar()->isVisible());
         const QImage shown = v->RenderClient();
-        const int right = g.layout.leftMargin + g.style.TamX - 1;
+        const int right = g.Layout().leftMargin + g.style.TamX - 1;
         EXPECT_GE(ColumnRun(shown, right), g.style.TamY - 2) << size.width();
         EXPECT_LT(ColumnRun(shown, right + 2), g.style.TamY / 2) << size.width();
     }
@@ -898,7 +898,7 @@ TEST_F(TmViewTest, TheGraphFillsItsWindowWhenAskedAndPrintsAtItsStylesSize) {
     const PageSize stylePage{page.width - fittedX + styleX, page.height - g.style.TamY + styleY};
     const PrintPlacement placed = PlaceOnSheet(stylePage, sheet.width(), sheet.height());
     const int k = placed.num / placed.den;
-    const int paperRight = placed.originX + (g.layout.leftMargin + styleX) * k - 1;
+    const int paperRight = placed.originX + (g.Layout().leftMargin + styleX) * k - 1;
     EXPECT_GE(ColumnRun(sheet, paperRight), styleY * k - 2 * k);
 
     // Remembered in the stored style, written at once; the style keeps its own size.

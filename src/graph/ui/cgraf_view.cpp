@@ -309,7 +309,7 @@ void CGrafView::UpdateCaption() {
     if (!frame)
         return;
     QString caption = GetDocument().Title();
-    if (const std::string& suffix = graph_->captionSuffix; !suffix.empty())
+    if (const std::string& suffix = graph_->CaptionSuffix(); !suffix.empty())
         caption += QStringLiteral(", ") + QString::fromStdString(suffix);
     frame->SetCaption(caption);
 }
