@@ -1,7 +1,8 @@
 // The double-precision Lomb-Scargle periodograms on a uniform frequency grid: the non-uniform
 // FFT path at its default tolerance on one core and on four, for 10^3 to 10^6 observations and
 // 10^4 to 10^6 frequencies, with its largest difference from the exact sums (counter
-// "max_error", over a sample of the frequencies); and the exact sums themselves.
+// "max_error", over a sample of the frequencies), with the plan of the transform reused as
+// repeated searches on one grid do and made afresh as a first search does; and the exact sums.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,6 +83,22 @@ void Fast(benchmark::State& state, LombScargleForm form, size_t n, int count, in
     state.counters["fallbacks"] = static_cast<double>(r.exactFallbacks);
 }
 
+// The same with a plan made afresh every time, as a first search on a grid pays: the count
+// goes round five neighbouring values, past the plans kept for reuse.
+void FastFirstCall(benchmark::State& state, LombScargleForm form, size_t n, int count,
+                   int threads) {
+    const Series s = MakeSeries(n);
+    qel::LombScargleOptions options;
+    options.threads = threads;
+    int round = 0;
+    for (auto _ : state) {
+        const qel::LombScargleResult r =
+            qel::LombScargleUniform(form, Data(s, form), Grid(count + round), options);
+        round = (round + 1) % 5;
+        benchmark::DoNotOptimize(r.power.data());
+    }
+}
+
 void Exact(benchmark::State& state, LombScargleForm form, size_t n, int count, int threads) {
     const Series s = MakeSeries(n);
     const FrequencyGrid grid = Grid(count);
@@ -111,6 +128,13 @@ int main(int argc, char** argv) {
                                              "/freq:" + std::to_string(count) +
                                              "/threads:" + std::to_string(threads);
                     benchmark::RegisterBenchmark(name.c_str(), Fast, f.form, n, count, threads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                    const std::string first =
+                        std::string(f.name) + "/FastFirstCall/n:" + std::to_string(n) +
+                        "/freq:" + std::to_string(count) + "/threads:" + std::to_string(threads);
+                    benchmark::RegisterBenchmark(first.c_str(), FastFirstCall, f.form, n, count,
+                                                 threads)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime();
                 }

@@ -16,13 +16,13 @@
 namespace qel {
 namespace lomb {
 
-LombScargleFailure Prepare(const LombScargleData& data, Prepared& out) {
+LombScargleFailure Prepare(const LombScargleData& data, Prepared& out, int threads) {
     const size_t n = data.times.size();
     if (data.values.size() != n || (!data.errors.empty() && data.errors.size() != n))
         return LombScargleFailure::NotFinite;
     double lowest = 0.0;
     double highest = 0.0;
-    bool any = false;
+    size_t weighted = 0;
     double weightSum = 0.0;
     for (size_t i = 0; i < n; ++i) {
         if (!std::isfinite(data.times[i]) || !std::isfinite(data.values[i]))
@@ -31,38 +31,76 @@ LombScargleFailure Prepare(const LombScargleData& data, Prepared& out) {
         if (w == 0.0)
             continue;
         weightSum += w;
-        lowest = any ? std::min(lowest, data.times[i]) : data.times[i];
-        highest = any ? std::max(highest, data.times[i]) : data.times[i];
-        any = true;
+        lowest = weighted > 0 ? std::min(lowest, data.times[i]) : data.times[i];
+        highest = weighted > 0 ? std::max(highest, data.times[i]) : data.times[i];
+        ++weighted;
     }
-    if (!any || !std::isfinite(weightSum))
+    if (weighted == 0 || !std::isfinite(weightSum))
         return LombScargleFailure::NoObservations;
     // About the middle of the span, so that the phases keep every digit a double can give.
     out.reference = 0.5 * (lowest + highest);
-    out.t.clear();
-    out.w.clear();
-    out.y.clear();
-    out.t.reserve(n);
-    out.w.reserve(n);
-    out.y.reserve(n);
-    double mean = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double w = Weight(data, i) / weightSum;
-        if (w == 0.0)
-            continue;
-        out.t.push_back(data.times[i] - out.reference);
-        out.w.push_back(w);
-        out.y.push_back(data.values[i]);
-        mean += w * data.values[i];
+    out.t.resize(weighted);
+    out.w.resize(weighted);
+    out.y.resize(weighted);
+    // The sums in a fixed number of slices added in order: the same bits on any number of
+    // threads.
+    constexpr size_t kSlices = 64;
+    const size_t slice = (weighted + kSlices - 1) / kSlices;
+    const size_t slices = (weighted + slice - 1) / slice;
+    std::vector<double> partial(slices * 3, 0.0);
+    // A short series is not worth starting threads for.
+    if (weighted < (size_t{1} << 16))
+        threads = 1;
+    if (weighted == n) {
+        ParallelBlocks(weighted, slice, threads, {}, [&](size_t first, size_t last) {
+            double sum = 0.0;
+            for (size_t i = first; i < last; ++i) {
+                const double w = Weight(data, i) / weightSum;
+                out.t[i] = data.times[i] - out.reference;
+                out.w[i] = w;
+                out.y[i] = data.values[i];
+                sum += w * data.values[i];
+            }
+            partial[first / slice] = sum;
+        });
+    } else {
+        size_t j = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = Weight(data, i) / weightSum;
+            if (Weight(data, i) == 0.0)
+                continue;
+            out.t[j] = data.times[i] - out.reference;
+            out.w[j] = w;
+            out.y[j] = data.values[i];
+            partial[j / slice] += w * data.values[i];
+            ++j;
+        }
     }
+    double mean = 0.0;
+    for (size_t k = 0; k < slices; ++k)
+        mean += partial[k];
+    ParallelBlocks(weighted, slice, threads, {}, [&](size_t first, size_t last) {
+        double y1 = 0.0;
+        double y2 = 0.0;
+        double absolute = 0.0;
+        for (size_t i = first; i < last; ++i) {
+            out.y[i] -= mean;
+            y1 += out.w[i] * out.y[i];
+            y2 += out.w[i] * out.y[i] * out.y[i];
+            absolute += out.w[i] * std::fabs(out.y[i]);
+        }
+        const size_t k = first / slice;
+        partial[3 * k] = y1;
+        partial[3 * k + 1] = y2;
+        partial[3 * k + 2] = absolute;
+    });
     out.Y = 0.0;
     out.YY = 0.0;
     out.absY = 0.0;
-    for (size_t i = 0; i < out.y.size(); ++i) {
-        out.y[i] -= mean;
-        out.Y += out.w[i] * out.y[i];
-        out.YY += out.w[i] * out.y[i] * out.y[i];
-        out.absY += out.w[i] * std::fabs(out.y[i]);
+    for (size_t k = 0; k < slices; ++k) {
+        out.Y += partial[3 * k];
+        out.YY += partial[3 * k + 1];
+        out.absY += partial[3 * k + 2];
     }
     if (!(out.YY > 0.0) || !std::isfinite(out.YY))
         return LombScargleFailure::NoVariance;

@@ -182,7 +182,7 @@ LombScargleResult FastUniform(LombScargleForm form, const LombScargleData& data,
     LombScargleResult result;
     try {
         Prepared p;
-        result.failure = Prepare(data, p);
+        result.failure = Prepare(data, p, Threads(options));
         if (result.failure != LombScargleFailure::None)
             return result;
         const std::size_t n = p.t.size();

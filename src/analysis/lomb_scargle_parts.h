@@ -37,7 +37,8 @@ struct Prepared {
     double absY = 0.0;  // sum w |y|
 };
 
-LombScargleFailure Prepare(const LombScargleData& data, Prepared& out);
+// The sums over the observations on up to `threads` threads, with the same bits on any number.
+LombScargleFailure Prepare(const LombScargleData& data, Prepared& out, int threads = 1);
 
 // The weighted sums at one frequency: of cos, sin, cos^2, sin^2, cos sin, y cos, y sin.
 struct Sums {
