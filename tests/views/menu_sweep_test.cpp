@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -33,8 +34,9 @@ class MenuSweepTest : public test::ShellTest {
   protected:
     // What a dialog's event loop does while the dialog is up.
     static void DialogLoop(CGrafView* v) {
-        v->viewport()->update();
-        v->setFocus();
+        QFocusEvent focus(QEvent::FocusIn);
+        QApplication::sendEvent(v, &focus);
+        v->viewport()->repaint();
         QApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
