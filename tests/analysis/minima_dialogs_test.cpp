@@ -58,6 +58,42 @@ TEST(MinimaOptionsDialog, ShowsTheOptionsAndGivesBackTheConfirmedOnes) {
     EXPECT_EQ(unknown.Values().algorithm, 4);
 }
 
+TEST(MinimaOptionsDialog, TheMergeRuleAndMaximaAreLabelledAndChecked) {
+    ScriptedQtUi ui;
+    MinimaOptions start;
+    start.mergePoints = 12;
+    start.mergeTime = 0.01f;
+    MinimaOptionsDialog d(ui, start);
+    auto* points = d.findChild<QLineEdit*>(QStringLiteral("mergePoints"));
+    auto* time = d.findChild<QLineEdit*>(QStringLiteral("mergeTime"));
+    auto* maxima = d.findChild<QCheckBox*>(QStringLiteral("maxima"));
+    ASSERT_TRUE(points && time && maxima);
+    EXPECT_EQ(points->text(), QStringLiteral("12"));
+    EXPECT_EQ(time->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(maxima->text(), QStringLiteral("Máximos"));
+    EXPECT_FALSE(maxima->isChecked());
+    QStringList labels;
+    for (QLabel* l : d.findChildren<QLabel*>())
+        if (l->buddy() == points || l->buddy() == time)
+            labels << l->text();
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Unir Ramas a Menos de (días):"),
+                                   QStringLiteral("Unir Ramas a Menos de (puntos):")}));
+    // A negative distance joins nothing sensible: refused, the dialog stays open.
+    points->setText(QStringLiteral("-1"));
+    d.accept();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    points->setText(QStringLiteral("8"));
+    time->setText(QStringLiteral("0.005"));
+    maxima->setChecked(true);
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Values().mergePoints, 8);
+    EXPECT_EQ(d.Values().mergeTime, 0.005f);
+    EXPECT_TRUE(d.Values().maxima);
+}
+
 class MinimaListTest : public ::testing::Test {
   protected:
     ScriptedQtUi ui;
