@@ -265,7 +265,8 @@ TEST(BatchTables, BestPicksDistinctRefinedPeaks) {
 }
 
 // The grid set from the data finds the catalogue's periods within a peak width (P^2 / span),
-// where the profile's 300 trial periods find none of them.
+// where the profile's 300 trial periods find none of them. The Lomb-Scargle periodogram through
+// the transform keeps the test quick also in the sanitizer build: η Aql's grid has 10^5 trials.
 TEST(BatchTables, TheAutomaticGridFindsTheCataloguePeriods) {
     test::TempDir dir;
     const struct {
@@ -292,7 +293,7 @@ TEST(BatchTables, TheAutomaticGridFindsTheCataloguePeriods) {
         }
         const double width = star.period * star.period / (last - first);
         const test::ProgramRun run =
-            Batch(dir, "search " + file + " --auto --method 4 --best 1" + star.range);
+            Batch(dir, "search " + file + " --auto --method 7 --best 1" + star.range);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("Rejilla automática: "), std::string::npos) << run.err;
         const std::vector<std::vector<double>> best = TextRows(run.out);
