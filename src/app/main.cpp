@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include "app/application.h"
 #include "app/frames.h"
@@ -18,19 +21,49 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Before the event loop runs, a dialog of the start-up (a message about the file named on the
+// command line, "Columna de Flujo") holds the program in its own loop: a request to end that
+// comes then closes that dialog and every later one of the start-up, and the program ends as
+// soon as its start is over instead of showing its window.
+class StartupEnd : public QObject {
+  public:
+    bool requested = false;
+
+    void Request() {
+        if (!requested)
+            QApplication::instance()->installEventFilter(this);
+        requested = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal())
+                QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    }
+    void Over() { QApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow() && w->isModal())
+                QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+};
+
 // A request to end (the session ending, a kill) closes the main window as "&Salir" does, so
 // the settings are written as at every normal end. A second request while the first waits (the
 // program is busy, or a question holds the close) ends it at once, without leaving the
 // temporary file of a save in progress.
-void CloseOnTerminate(qel::CQelApp& app, QObject* context) {
+void CloseOnTerminate(qel::CQelApp& app, QObject* context, const bool& started,
+                      StartupEnd& startupEnd) {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&app, &started, &startupEnd] {
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        if (app.MainWnd())
+        if (!started)
+            startupEnd.Request();
+        else if (app.MainWnd())
             app.MainWnd()->close();
         qel::TerminationServed();
     });
@@ -61,7 +94,9 @@ int main(int argc, char* argv[]) {
     int status = 1;
     {
         qel::CQelApp qelApp(ui, profile);
-        CloseOnTerminate(qelApp, &app);
+        bool started = false;
+        StartupEnd startupEnd;
+        CloseOnTerminate(qelApp, &app, started, startupEnd);
         qel::ShellOpenServer shellOpen;
         QObject::connect(&shellOpen, &qel::ShellOpenServer::FileRequested, &app,
                          [&qelApp](const QString& file) {
@@ -72,8 +107,14 @@ int main(int argc, char* argv[]) {
                              }
                          });
         if (qelApp.InitInstance(words)) {
-            shellOpen.Listen(shellName);
-            status = QApplication::exec();
+            startupEnd.Over();
+            started = true;
+            if (startupEnd.requested) {
+                status = 0;
+            } else {
+                shellOpen.Listen(shellName);
+                status = QApplication::exec();
+            }
             qelApp.ExitInstance();
         }
     }

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "app/shell_open.h"
+#include "support/fits_writer.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -99,6 +100,33 @@ TEST(EndToEnd, TheProgramOpensItsCommandLineFileAndWritesItsProfileAtTheEnd) {
     const ProgramRun second = RunProgram(profile, {});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.profile, text);
+}
+
+// A request to end while a dialog of the start-up holds the program (the message about a file
+// that cannot be opened, "Columna de Flujo" for a FITS table of several fluxes) ends it in
+// order, its settings written, whichever of the three signals asks and whenever it comes.
+TEST(EndToEnd, ARequestToEndDuringAStartUpDialogEndsTheProgram) {
+    test::TempDir dir;
+    const std::string fits = dir.File("tess.fits");
+    ASSERT_TRUE(test::WriteFits(fits, test::TessLightCurve()));
+    for (const std::string& file : {dir.File("missing.djm"), fits})
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(file + " " + std::to_string(signal));
+            const std::string profile = dir.File("QEL" + std::to_string(signal) + ".INI");
+            QProcess program;
+            StartProgram(program, profile, {QString::fromStdString(file)});
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+            const bool ended = program.waitForFinished(20000);
+            EXPECT_TRUE(ended);
+            if (!ended) {
+                program.kill();
+                program.waitForFinished(5000);
+                continue;
+            }
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_NE(test::ReadFile(profile).find("[General]"), std::string::npos);
+        }
 }
 
 TEST(EndToEnd, AFileOpenedFromTheDesktopGoesToTheRunningProgram) {
