@@ -164,13 +164,17 @@ void CommandProgress::Write() {
 bool CommandProgress::Lines(size_t written, size_t total) {
     if (current == nullptr)
         return true;
+    if (written == total && total > 0) {
+        current->complete_ = true;
+        return true;
+    }
     const double share = total == 0 ? 1.0 : static_cast<double>(written) / total;
     return !current->bar_.Step(current->phase_ * kPhaseSteps +
                                static_cast<int>(share * (kPhaseSteps - 1)));
 }
 
 bool CommandProgress::Interrupted() {
-    if (!bar_.Interrupted())
+    if (complete_ || !bar_.Interrupted())
         return false;
     bar_.End();
     return true;

@@ -61,7 +61,9 @@ class CommandProgress {
     // The computing, then the writing, starts.
     static void Compute();
     static void Write();
-    // Lines written so far out of total; false once Ctrl+C asks the writing to stop.
+    // Lines written so far out of total; false once Ctrl+C asks the writing to stop. All of
+    // them written (an -o file in place) makes the command complete: a Ctrl+C after it, as
+    // during the file's final rename, no longer stops it.
     static bool Lines(size_t written, size_t total);
     // Whether Ctrl+C stopped the command; the bar is gone once this says so.
     bool Interrupted();
@@ -71,6 +73,7 @@ class CommandProgress {
     TerminalProgress bar_;
     size_t observations_ = 0;
     int phase_ = 0;
+    bool complete_ = false;
 };
 
 // Says on standard error that Ctrl+C stopped the command and gives its exit status, 130.

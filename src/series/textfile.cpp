@@ -848,7 +848,7 @@ bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui,
         if (used >= kBlock) {
             ok = file.Write(std::string_view(block, used));
             used = 0;
-            if (ok && progress && !progress(i + 1, n)) {
+            if (ok && progress && i + 1 < n && !progress(i + 1, n)) {
                 file.Discard();
                 return false;
             }
@@ -863,6 +863,9 @@ bool WriteLines(const std::string& path, size_t n, Line line, UiServices& ui,
                     : std::string(kSaveFailedMessage) + "\n" + path + ": " + file.ErrorText());
         return false;
     }
+    // The file has replaced the old one: a stop asked from now on comes too late.
+    if (progress)
+        progress(n, n);
     return true;
 }
 

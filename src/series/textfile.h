@@ -74,7 +74,8 @@ ReadReport ReadObservationChunks(std::string_view bytes, ObsSeries& series, doub
 // renamed over the old one; a failure is reported and leaves the old file intact.
 // progress, when given, hears of the lines written so far out of all of them, a block at a
 // time; its false stops the write, which leaves the old file intact and says nothing more (the
-// caller stopped it and knows why).
+// caller stopped it and knows why). It hears of all of them (written == total) only once the
+// new file has replaced the old one, and its answer then changes nothing.
 using WriteProgress = std::function<bool(size_t written, size_t total)>;
 bool WriteObservations(const std::string& path, std::span<const ObsPoint> points, UiServices& ui,
                        const WriteProgress& progress = {});

@@ -901,6 +901,40 @@ TEST(TextFile, ANamedPipeNobodyWritesToReadsAsEmptyAtOnce) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The writer's progress hears of every line written only once the new file is in place, so a
+// stop asked then (Ctrl+C during the final rename) cannot make the caller report a write that
+// did happen as stopped; a stop asked before it leaves the old file.
+TEST(TextFile, ProgressHearsOfTheWholeFileOnlyOnceItIsInPlace) {
+    TempDir dir;
+    const std::string path = dir.File("a.djm");
+    for (size_t n : {size_t{1}, size_t{10000}, size_t{65536}}) {
+        SCOPED_TRACE(n);
+        WriteFile(path, "old\n");
+        const std::vector<ObsPoint> points(n, ObsPoint{2450000.5, 12.25f, 0});
+        std::vector<size_t> calls;
+        bool inPlace = false;
+        ScriptedUi ui;
+        ASSERT_TRUE(WriteObservations(path, points, ui, [&](size_t written, size_t total) {
+            EXPECT_EQ(total, n);
+            calls.push_back(written);
+            if (written == total)
+                inPlace = ReadFile(path) != "old\n";
+            return written < total;  // a stop asked at the very end changes nothing
+        }));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), n);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), n), 1);
+        EXPECT_TRUE(inPlace);
+        EXPECT_EQ(ReadFile(path).size(), n * std::string("2450000.500000 12.250000\r\n").size());
+    }
+    // A stop before the end keeps the old file.
+    WriteFile(path, "old\n");
+    ScriptedUi ui;
+    const std::vector<ObsPoint> many(100000, ObsPoint{2450000.5, 12.25f, 0});
+    EXPECT_FALSE(WriteObservations(path, many, ui, [](size_t, size_t) { return false; }));
+    EXPECT_EQ(ReadFile(path), "old\n");
+}
+
 TEST(TextFile, SaveFailingHalfWayKeepsTheOldFile) {
     // A file-size limit makes the write fail part of the way through, as a full disk does.
     TempDir dir;
