@@ -87,6 +87,9 @@ for curve, info in zip(curves, pool.map(lambda c: strict_json(["info", c]) or {}
         ["merge", curve, curve],
         ["cmean", curve, curve],
         ["barycentric", curve, "--ra", "10", "--dec", "20", "--geocentric", "--to", "bjd"],
+        ["window", curve, "--points", "100"],
+        ["fit", curve, "--frequencies", "1.5"],
+        ["prewhiten", curve, "--count", "1", "--points", "200"],
     ]
     if first is not None and last is not None:
         jobs.append(["minimum", curve, "--from", repr(first), "--to", repr(last)])
@@ -96,6 +99,8 @@ for minima in sorted(n for n in os.listdir(data) if n.endswith("_minima.txt")):
     for kind in ("primary", "secondary", "both"):
         jobs.append(["oc", os.path.join(data, minima), "--epoch", "2450000", "--period", "0.3",
                      "--kind", kind])
+        jobs.append(["ephemeris", os.path.join(data, minima), "--epoch", "2457143.7619",
+                     "--period", "0.31297", "--kind", kind])
 list(pool.map(strict_json, jobs))
 list(pool.map(strict_csv, jobs + [["info", c] for c in curves]))
 
