@@ -319,33 +319,45 @@ Plan::Plan(int modes, double epsilon) : modes_(std::max(modes, 1)) {
     const std::size_t half = static_cast<std::size_t>(modes_) / 2 + 1;
     correction_.assign(half, 0.0);
     std::vector<double> transform(half, 0.0);
-    for (std::size_t q = 0; q < nodes.size(); ++q) {
-        const double weight = 2.0 * weights[q] * Semicircle(beta_, nodes[q]) * alpha;
-        const double theta = alpha * nodes[q];
-        const double stepRe = std::cos(theta);
-        const double stepIm = std::sin(theta);
-        double re = 1.0;
-        double im = 0.0;
-        for (std::size_t m = 0; m < half; ++m) {
-            if (m % 256 == 0) {
-                re = std::cos(theta * static_cast<double>(m));
-                im = std::sin(theta * static_cast<double>(m));
+    // The nodes' rotations side by side, each added in the order of the nodes.
+    const std::size_t q = nodes.size();
+    std::vector<double> weight(q), theta(q), stepRe(q), stepIm(q), re(q), im(q);
+    for (std::size_t k = 0; k < q; ++k) {
+        weight[k] = 2.0 * weights[k] * Semicircle(beta_, nodes[k]) * alpha;
+        theta[k] = alpha * nodes[k];
+        stepRe[k] = std::cos(theta[k]);
+        stepIm[k] = std::sin(theta[k]);
+    }
+    for (std::size_t m = 0; m < half; ++m) {
+        if (m % 256 == 0) {
+            for (std::size_t k = 0; k < q; ++k) {
+                re[k] = std::cos(theta[k] * static_cast<double>(m));
+                im[k] = std::sin(theta[k] * static_cast<double>(m));
             }
-            transform[m] += weight * re;
-            const double next = re * stepRe - im * stepIm;
-            im = re * stepIm + im * stepRe;
-            re = next;
         }
+        double sum = transform[m];
+        for (std::size_t k = 0; k < q; ++k) {
+            sum += weight[k] * re[k];
+            const double next = re[k] * stepRe[k] - im[k] * stepIm[k];
+            im[k] = re[k] * stepIm[k] + im[k] * stepRe[k];
+            re[k] = next;
+        }
+        transform[m] = sum;
     }
     for (std::size_t m = 0; m < half; ++m)
         correction_[m] = h / transform[m];
 
-    Grid scratch = MakeGrid();
-    fftw_complex* body = reinterpret_cast<fftw_complex*>(scratch.data() + 2 * kPad);
+    // FFTW_ESTIMATE plans without touching the array, so it need not be cleared; it has the
+    // alignment of every grid's body (the margins are a multiple of four cells).
+    double* scratch = fftw_alloc_real(GridDoubles());
+    if (scratch == nullptr)
+        throw std::bad_alloc();
+    fftw_complex* body = reinterpret_cast<fftw_complex*>(scratch + 2 * kPad);
     {
         std::lock_guard lock(PlannerMutex());
         fft_ = fftw_plan_dft_1d(static_cast<int>(fine_), body, body, FFTW_BACKWARD, FFTW_ESTIMATE);
     }
+    fftw_free(scratch);
     if (fft_ == nullptr)
         throw std::bad_alloc();
 }
