@@ -774,7 +774,26 @@ void GraphCore::DrawEveryFigure(Canvas& c, int selectedFigure) {
     });
 }
 
+void GraphCore::DrawErrorBars(Canvas& c) const {
+    const AxisMap xm = XMap();
+    const AxisMap ym = YMap();
+    const Pen oldPen = c.CurrentPen();
+    c.SelectPen(Pen::StockBlack());
+    ForEachShown([&](int i, double x, bool) {
+        const GraphPoint& p = points[static_cast<size_t>(i)];
+        if (p.source == nullptr || !(p.source->error > 0.0f))
+            return;
+        const double e = p.source->error;
+        const int px = xm.ToPage(x);
+        c.MoveTo(px, ym.ToPage(p.y - e));
+        c.LineTo(px, ym.ToPage(p.y + e));
+    });
+    c.SelectPen(oldPen);
+}
+
 void GraphCore::DrawPoints(Canvas& c) {
+    if (style.BarrasError)
+        DrawErrorBars(c);
     const int selectedFigure = style.Figura == 5 ? 2 : 5;
     const Pen oldPen = c.CurrentPen();
     const Brush oldBrush = c.CurrentBrush();

@@ -182,6 +182,8 @@ class GraphCore {
     virtual void ComputeExtents();
     virtual void AutoScaleY();
     virtual void DrawPoints(Canvas& canvas);
+    // The error bars of the points made from observations with an error, under the figures.
+    void DrawErrorBars(Canvas& canvas) const;
     virtual void ShowPointInfo(int index);
     // The document's observations were deleted or moved: the selection is dropped and the
     // points rebuilt, fitted to what is shown.

@@ -167,6 +167,7 @@ void GraphStyle::Load(const Profile& p) {
     LoadAxis(p, s, "X", d.x, x, FontX);
     LoadAxis(p, s, "Y", d.y, y, FontY);
     AjustarVentana = ReadProfileBool(p, s, "AjustarVentana", d.AjustarVentana);
+    BarrasError = ReadProfileBool(p, s, "BarrasError", d.BarrasError);
     ClampStyle(*this);
 }
 
@@ -186,6 +187,7 @@ void GraphStyle::Save(Profile& p) const {
     SaveAxis(p, s, "X", x, FontX);
     SaveAxis(p, s, "Y", y, FontY);
     WriteProfileBool(p, s, "AjustarVentana", AjustarVentana);
+    WriteProfileBool(p, s, "BarrasError", BarrasError);
 }
 
 StoredStyles::StoredStyles()

@@ -46,6 +46,9 @@ struct ViewStyle {
     // The graph's page follows its window's size on screen; printing keeps TamX and TamY. Off
     // by default, so the stored sizes keep their meaning.
     bool AjustarVentana = false;
+    // Each observation's error drawn as a vertical bar of plus and minus one error around it,
+    // where the observation has one. Off by default.
+    bool BarrasError = false;
 
     friend bool operator==(const ViewStyle&, const ViewStyle&) = default;
 };

@@ -86,6 +86,11 @@ GeneralStylePage::GeneralStylePage(UiServices& ui, const GraphStyle& style, QWid
     aspectForm->addRow(nights_);
     aspectForm->addRow(inverted_);
     aspectForm->addRow(curve_);
+    errorBars_ = new QCheckBox(QStringLiteral("Barras de &error"), aspect);
+    errorBars_->setObjectName(QStringLiteral("barrasError"));
+    errorBars_->setToolTip(
+        QStringLiteral("Dibuja el error de cada observación que lo tiene (± un error)"));
+    aspectForm->addRow(errorBars_);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(dimensions);
@@ -100,6 +105,7 @@ void GeneralStylePage::DoDataExchange(DataExchange& dx) {
     dx.Field(nights_, copy_.ColoreaNoches);
     dx.Field(inverted_, copy_.Invertida);
     dx.Field(curve_, copy_.Curva);
+    dx.Field(errorBars_, copy_.BarrasError);
 }
 
 void GeneralStylePage::OnFirstShow() {
@@ -121,6 +127,7 @@ void GeneralStylePage::StoreInto(GraphStyle& style) const {
     style.ColoreaNoches = copy_.ColoreaNoches;
     style.Invertida = copy_.Invertida;
     style.Curva = copy_.Curva;
+    style.BarrasError = copy_.BarrasError;
 }
 
 AxisStylePage::AxisStylePage(UiServices& ui, const GraphStyle& style, Axis axis, QWidget* parent)

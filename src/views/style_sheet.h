@@ -65,6 +65,7 @@ class GeneralStylePage : public StylePage {
     FigureList* figures_;
     QCheckBox* nights_;
     QCheckBox* inverted_;
+    QCheckBox* errorBars_;
     QCheckBox* curve_;
 };
 

@@ -62,7 +62,7 @@ TEST(GraphStyle, SaveWritesEveryKeyInOrderAndForm) {
                   "\nTituloX=\nDPorNumeroY=1\nDisDivY=0.100000\nNumDivY=6\nTamDivY=5\n"
                   "NumDecY=3\nDiferenciasY=1\nEscAutoY=1\nMinY=0.000000\nMaxY=1.000000\n"
                   "FontY=" +
-                  font + "\nTituloY=\nAjustarVentana=0\n");
+                  font + "\nTituloY=\nAjustarVentana=0\nBarrasError=0\n");
 }
 
 TEST(GraphStyle, RoundTripKeepsEverythingButNarrowsTheLimits) {

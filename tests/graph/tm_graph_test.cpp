@@ -149,5 +149,27 @@ TEST(TmGraph, AJoinedCurveKeepsEqualTimesInTheirStoredOrder) {
     }
 }
 
+// With "Barras de error" each observation that has an error gets a vertical bar of plus and
+// minus one error; without it, or without errors, none is drawn.
+TEST(TmGraph, ErrorBarsAreDrawnOnlyOnRequestAndOnlyWhereThereIsAnError) {
+    TmFixture f(kTwoNights);
+    ObsPoint* p = f.series.Slots();
+    p[0].error = 0.5f;
+    p[3].error = 0.25f;
+    const auto bars = [&f](bool on) {
+        f.graph.style.BarrasError = on;
+        RecordingCanvas c;
+        f.graph.Paint(c, {0, 0});
+        return c.Matching("LineTo").size();
+    };
+    const size_t without = bars(false);
+    EXPECT_EQ(bars(true), without + 2);
+    for (int i = 0; i < f.series.Count(); ++i)
+        p[i].error = 0.0f;
+    EXPECT_EQ(bars(true), without);
+    GraphStyle style("TM");
+    EXPECT_FALSE(style.BarrasError);  // off by default
+}
+
 }  // namespace
 }  // namespace qel
