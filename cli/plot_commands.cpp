@@ -204,7 +204,6 @@ int Plot(const Args& args, Context& context) {
     GraphCore& graph = *engine;
     graph.SetStyle(style);
     graph.SetSeries(&series[0]);
-    graph.SetUi(&context.ui);
     graph.InitialUpdate();
     if (context.ui.failures != failuresBefore)
         return 1;

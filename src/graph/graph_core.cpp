@@ -954,59 +954,48 @@ void GraphCore::SetLimits(double min, double max, bool record) {
     AutoScaleY();
 }
 
-void GraphCore::IdentifyPoints(PagePoint page, float distance) {
+std::vector<PointMessage> GraphCore::IdentifyPoints(PagePoint page, float distance) const {
+    std::vector<PointMessage> said;
     if (!Representable())
-        return;
+        return said;
     const AxisMap xm = XMap();
     const AxisMap ym = YMap();
-    struct Found {
-        int index;
-        double x;
-        bool copy;
-    };
-    std::vector<Found> found;
     const bool copies = !RepeatsAreData();
     ForEachShown([&](int i, double x, bool shifted) {
         const double dx = xm.ToPage(x) - page.x;
         const double dy = ym.ToPage(points[i].y) - page.y;
-        if (distance > std::sqrt(dx * dx + dy * dy))
-            found.push_back({i, x, copies && shifted});
+        if (distance > std::sqrt(dx * dx + dy * dy)) {
+            std::optional<PointMessage> m = copies && shifted ? CopyInfo(i, x) : PointInfo(i);
+            if (m)
+                said.push_back(std::move(*m));
+        }
     });
-    // The messages come after the walk: a message box lets other events run.
-    for (const Found& f : found) {
-        if (f.copy)
-            ShowCopyInfo(f.index, f.x);
-        else
-            ShowPointInfo(f.index);
-    }
+    return said;
 }
 
-void GraphCore::ShowCopyInfo(int index, double x) {
-    if (!ui_ || index < 0 || index >= pointCount)
-        return;
+std::optional<PointMessage> GraphCore::CopyInfo(int index, double x) const {
+    if (index < 0 || index >= pointCount)
+        return std::nullopt;
     const GraphPoint& p = points[index];
-    ui_->CaptionedMessage(
+    return PointMessage{
         Format("Copia repetida de la serie, no una observación.\nDibujada en X:\t%lf\n", x) +
             Format("Es la observación de X:\t%lf\n", p.x) +
             Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
-        "Datos Punto", UiServices::Icon::Information);
+        "Datos Punto"};
 }
 
-void GraphCore::ShowPointInfo(int index) {
-    if (!ui_ || index < 0 || index >= pointCount)
-        return;
+std::optional<PointMessage> GraphCore::PointInfo(int index) const {
+    if (index < 0 || index >= pointCount)
+        return std::nullopt;
     const GraphPoint& p = points[index];
-    ui_->CaptionedMessage(Format("Coordenada X:\t%lf\n", p.x) +
-                              Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
-                          "Datos Punto", UiServices::Icon::Information);
+    return PointMessage{Format("Coordenada X:\t%lf\n", p.x) +
+                            Format("Coordenada Y:\t%lf\n", static_cast<double>(p.y)),
+                        "Datos Punto"};
 }
 
 void GraphCore::SelectPointsInRect(const PageRect& rect) {
     if (!Representable())
         return;
-    std::optional<WaitCursor> wait;
-    if (ui_)
-        wait.emplace(*ui_);
     const AxisMap xm = XMap();
     const AxisMap ym = YMap();
     if (selection.Empty())

@@ -18,13 +18,19 @@
 #include "graph/graph_style.h"
 #include "graph/point_mapping.h"
 #include "platform/canvas.h"
-#include "platform/ui_services.h"
 #include "series/obs_series.h"
 
 namespace qel {
 
 // The least and greatest finite time and magnitude among some points; where there are none, the
 // bounds stay at +1e100 and -1e100.
+// What the window says about one identified point, in an information message box: the engine
+// only words it, so that nothing in it waits on a user.
+struct PointMessage {
+    std::string text;
+    std::string caption;
+};
+
 struct DataExtents {
     double xMin = 1e100;
     double xMax = -1e100;
@@ -163,9 +169,6 @@ class GraphCore {
     // Has the memory for the points of the whole series before they are built; false when it
     // cannot be had, the points as they were.
     bool ReservePoints();
-    // Where messages and the wait cursor go; not owned, may be null.
-    void SetUi(UiServices* ui) { ui_ = ui; }
-    UiServices* Ui() const { return ui_; }
     // The window that shows the graph; not owned, may be null.
     void SetWindow(GraphWindow* window) { window_ = window; }
 
@@ -184,7 +187,8 @@ class GraphCore {
     virtual void DrawPoints(Canvas& canvas);
     // The error bars of the points made from observations with an error, under the figures.
     void DrawErrorBars(Canvas& canvas) const;
-    virtual void ShowPointInfo(int index);
+    // "Datos Punto": the point's X and Y; nothing for an index outside the points.
+    virtual std::optional<PointMessage> PointInfo(int index) const;
     // The document's observations were deleted or moved: the selection is dropped and the
     // points rebuilt, fitted to what is shown.
     virtual void SeriesChanged();
@@ -299,9 +303,11 @@ class GraphCore {
     bool AdjustLimitsFromMarkers();
     // New horizontal limits, with the old ones recorded in the history when `record`.
     void SetLimits(double min, double max, bool record);
-    void IdentifyPoints(PagePoint page, float distance);
+    // The messages about every shown point strictly closer than `distance` to `page`, in the
+    // order the points are drawn; a repeated copy says what it is a copy of.
+    std::vector<PointMessage> IdentifyPoints(PagePoint page, float distance) const;
     // The point information of a copy drawn at x: what it is a copy of.
-    void ShowCopyInfo(int index, double x);
+    std::optional<PointMessage> CopyInfo(int index, double x) const;
     void SelectPointsInRect(const PageRect& rect);
     void ClearSelection();
     // The world position of a page point in the form the status bar shows.
@@ -334,7 +340,6 @@ class GraphCore {
     int FirstUsefulCopy(double period) const;
 
     ObsSeries* series_ = nullptr;
-    UiServices* ui_ = nullptr;
     // The point list, the first pointCount entries drawn; a kind of graph builds it in its
     // steps, and says PointsChanged after writing into it.
     std::vector<GraphPoint> points;

@@ -78,14 +78,14 @@ void PhaseGraph::AdjustLabelValue(double& value) const {
         value -= 1.0;
 }
 
-void PhaseGraph::ShowPointInfo(int index) {
-    if (!ui_ || index < 0 || index >= pointCount || points[index].source == nullptr)
-        return;
+std::optional<PointMessage> PhaseGraph::PointInfo(int index) const {
+    if (index < 0 || index >= pointCount || points[index].source == nullptr)
+        return std::nullopt;
     const GraphPoint& p = points[index];
-    ui_->CaptionedMessage(Format("Dia Juliano:\t%lf\n", p.source->time) +
-                              Format("Fase:\t\t%lf\n", p.x) +
-                              Format("Magnitud:\t\t%lf\n", static_cast<double>(p.y)),
-                          "Datos Observación", UiServices::Icon::Information);
+    return PointMessage{Format("Dia Juliano:\t%lf\n", p.source->time) +
+                            Format("Fase:\t\t%lf\n", p.x) +
+                            Format("Magnitud:\t\t%lf\n", static_cast<double>(p.y)),
+                        "Datos Observación"};
 }
 
 PhasePeriodFailure PhaseGraph::Check(double origin, float period) const {

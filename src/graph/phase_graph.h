@@ -46,7 +46,7 @@ class PhaseGraph : public GraphCore {
     // A tick at phase 1 or more belongs to the repeated copy: labelled by its own phase.
     void AdjustLabelValue(double& value) const override;
     // "Datos Observación": the Julian day, the phase and the magnitude.
-    void ShowPointInfo(int index) override;
+    std::optional<PointMessage> PointInfo(int index) const override;
 
     // The arrow keys, each press with its repeat count: Left and Right change the period by
     // (count + 1) increments, Up doubles and Down halves the increment. A period that cannot

@@ -18,7 +18,6 @@
 #include "graph/graph_fixture.h"
 #include "platform/cformat.h"
 #include "platform/recording_canvas.h"
-#include "platform/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace qel {
@@ -774,32 +773,25 @@ TEST(Limits, FinalMarkerAloneAndResetToTheExtremes) {
 TEST(Identify, EveryPointStrictlyCloserThanTheDistance) {
     // On the page: (19, 53), (21, 53) and (22, 53) for points at x 0, 2, 3; x spans 398.
     GraphFixture f({{0.0, 10.0f}, {2.0, 10.0f}, {3.0, 10.0f}, {398.0, 12.0f}});
-    ScriptedUi ui;
-    f.graph.SetUi(&ui);
-    f.graph.IdentifyPoints({19, 55}, 3.0f);  // 2.0, 2.83 and 3.6 away
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t0.000000\nCoordenada Y:\t10.000000\n");
-    EXPECT_EQ(ui.messages[1].text, "Coordenada X:\t2.000000\nCoordenada Y:\t10.000000\n");
-    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Information);
-    EXPECT_EQ(ui.messages[0].caption, "Datos Punto");
-    ui.messages.clear();
-    f.graph.IdentifyPoints({25, 53}, 3.0f);  // exactly 3 from (22, 53)
-    EXPECT_TRUE(ui.messages.empty());
+    // 2.0, 2.83 and 3.6 away.
+    const std::vector<PointMessage> said = f.graph.IdentifyPoints({19, 55}, 3.0f);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].text, "Coordenada X:\t0.000000\nCoordenada Y:\t10.000000\n");
+    EXPECT_EQ(said[1].text, "Coordenada X:\t2.000000\nCoordenada Y:\t10.000000\n");
+    EXPECT_EQ(said[0].caption, "Datos Punto");
+    EXPECT_EQ(said[1].caption, "Datos Punto");
+    EXPECT_TRUE(f.graph.IdentifyPoints({25, 53}, 3.0f).empty());  // exactly 3 from (22, 53)
 }
 
 TEST(Selection, RectangleAddsEachObservationOnce) {
     GraphFixture f(Ramp());
     GraphCore& g = f.graph;
-    ScriptedUi ui;
-    g.SetUi(&ui);
     // Points 0..4 lie at page x 19, 63, 107, 151, 195 (scaleX 398 / 9).
     g.SelectPointsInRect({0, 0, 152, 400});
     EXPECT_EQ(g.selection.Size(), 4);
     g.SelectPointsInRect({100, 0, 196, 400});
     EXPECT_EQ(g.selection.Size(), 5);
     EXPECT_EQ(g.selection.Items()[4], g.Points()[4].source);
-    EXPECT_EQ(ui.waitCursorShown, 2);
-    EXPECT_EQ(ui.waitDepth, 0);
     g.ClearSelection();
     EXPECT_TRUE(g.selection.Empty());
 }
@@ -884,11 +876,9 @@ TEST(FoldedGraph, CopiesAreIdentifiedAndLabelledAsTheirPoint) {
     EXPECT_EQ(c.Count("Text " + std::to_string(g.PageX(0.6) + 2) + ",269 centre-top \"0.600\""), 1);
     EXPECT_EQ(c.Count("Text " + std::to_string(g.PageX(1.4) + 2) + ",269 centre-top \"0.400\""), 1);
     // A click on the second copy of the point at 0.6 identifies that point.
-    ScriptedUi ui;
-    g.SetUi(&ui);
-    g.IdentifyPoints({g.PageX(1.6), g.PageY(11.0)}, 3.0f);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Coordenada X:\t0.600000\nCoordenada Y:\t11.000000\n");
+    const std::vector<PointMessage> said = g.IdentifyPoints({g.PageX(1.6), g.PageY(11.0)}, 3.0f);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, "Coordenada X:\t0.600000\nCoordenada Y:\t11.000000\n");
 }
 
 }  // namespace

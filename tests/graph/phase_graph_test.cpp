@@ -14,7 +14,6 @@
 #include "analysis/phase.h"
 #include "graph/graph_fixture.h"
 #include "platform/recording_canvas.h"
-#include "platform/scripted_ui.h"
 #include "series/parallel_sort.h"
 
 namespace qel {
@@ -27,12 +26,10 @@ struct PhaseFixture {
         GraphStyle style("Fases");
         graph.SetStyle(style);
         graph.SetSeries(&series);
-        graph.SetUi(&ui);
         graph.InitialUpdate();
     }
     Ephemeris document;
     ObsSeries series;
-    ScriptedUi ui;
     PhaseGraph graph;
 };
 
@@ -267,12 +264,12 @@ TEST(PhaseGraph, PointsTakeTheColoursOfTheirNights) {
 
 TEST(PhaseGraph, PointInformationNamesTheObservation) {
     PhaseFixture f({{2450000.25, 10.5f}}, {2450000.0, 1.0f, 0.001f});
-    f.graph.ShowPointInfo(0);
-    ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0].caption, "Datos Observación");
-    EXPECT_EQ(f.ui.messages[0].icon, UiServices::Icon::Information);
-    EXPECT_EQ(f.ui.messages[0].text,
+    const std::optional<PointMessage> said = f.graph.PointInfo(0);
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(said->caption, "Datos Observación");
+    EXPECT_EQ(said->text,
               "Dia Juliano:\t2450000.250000\nFase:\t\t0.250000\nMagnitud:\t\t10.500000\n");
+    EXPECT_FALSE(f.graph.PointInfo(1).has_value());  // past the points
 }
 
 // A control that lets the work finish or stops it from the start.

@@ -209,10 +209,14 @@ TEST_F(TmViewTest, RectangleSelectsAndDeletesPointsLeavingNoBandBehind) {
     Mouse(v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(*v->RubberBand(), (PageRect{v->ClientToPage(from).x, v->ClientToPage(from).y,
                                           v->ClientToPage(to).x, v->ClientToPage(to).y}));
+    const int waitsBefore = ui.waitCursorShown;
     Mouse(v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(v->RubberBand().has_value());
     EXPECT_FALSE(v->HasCapture());
     EXPECT_EQ(v->Graph().selection.Size(), 2);
+    // The window shows the wait cursor over the search of the rectangle, and takes it away.
+    EXPECT_EQ(ui.waitCursorShown, waitsBefore + 1);
+    EXPECT_EQ(ui.waitDepth, 0);
     // What the window shows is the graph alone, the selected points as crosses.
     const QImage shown = v->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, v->RenderClient());
@@ -269,8 +273,10 @@ TEST_F(TmViewTest, RepeatedCopiesAreSeenIdentifiedAndDeletedAsCopies) {
 
     // Identified, a copy names the observation it repeats.
     ui.messages.clear();
-    g.IdentifyPoints({px, py}, 3.0f);
+    v->IdentifyAt(v->PageToClient({px, py}));
     ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Datos Punto");
+    EXPECT_EQ(ui.messages[0].icon, UiServices::Icon::Information);
     EXPECT_EQ(ui.messages[0].text,
               Format("Copia repetida de la serie, no una observación.\nDibujada en X:\t%lf\n"
                      "Es la observación de X:\t%lf\nCoordenada Y:\t%lf\n",

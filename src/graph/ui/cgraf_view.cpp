@@ -30,6 +30,7 @@
 #include "platform/cformat.h"
 #include "platform/profile.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/ui_services.h"
 #include "resources/command_ids.h"
 #include "series/textfile.h"
 #include "settings/settings.h"
@@ -60,7 +61,6 @@ CGrafView::CGrafView(Document& document, ObsSeries* series, GraphHost& host,
                      std::unique_ptr<GraphCore> graph, StyleKind kind)
     : View(document), host_(host), graph_(std::move(graph)), kind_(kind) {
     graph_->SetSeries(series);
-    graph_->SetUi(&host.Ui());
     graph_->SetWindow(this);
     graph_->SetStyle(host.Styles().Get(kind));
     viewport()->setCursor(CrosshairCursor());
@@ -572,7 +572,13 @@ void CGrafView::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CGrafView::IdentifyAt(QPoint windowPoint) {
-    graph_->IdentifyPoints(ClientToPage(windowPoint), host_.AppSettings().distanciaBusqueda);
+    // Every point is found before the first box: a message box lets other events run, and
+    // they may change the points.
+    const std::vector<PointMessage> said =
+        graph_->IdentifyPoints(ClientToPage(windowPoint), host_.AppSettings().distanciaBusqueda);
+    UiServices& ui = host_.Ui();
+    for (const PointMessage& m : said)
+        ui.CaptionedMessage(m.text, m.caption, UiServices::Icon::Information);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "graph/ui/cgraf_view.h"
 #include "platform/qt/doc_view.h"
+#include "platform/ui_services.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 
@@ -90,12 +91,14 @@ void GraphTools::ButtonUp(CGrafView& view, Qt::KeyboardModifiers, QPoint point) 
         case ToolBehaviour::Plain:
             Release(view);
             break;
-        case ToolBehaviour::Rectangle:
+        case ToolBehaviour::Rectangle: {
             view.SetRubberBand(std::nullopt);
             Release(view);
+            WaitCursor wait(view.Host().Ui());
             view.Graph().SelectPointsInRect(
                 PageRect{anchor_.x, anchor_.y, currentPoint_.x, currentPoint_.y}.Normalised());
             break;
+        }
         case ToolBehaviour::Identify:
             Release(view);
             view.IdentifyAt(point);

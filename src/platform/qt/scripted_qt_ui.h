@@ -32,7 +32,10 @@ class ScriptedQtUi : public QtUi {
     Answer Message(const std::string& text, Icon icon, Buttons buttons) override;
     Answer CaptionedMessage(const std::string& text, const std::string& caption, Icon icon,
                             Buttons buttons) override;
-    void BeginWaitCursor() override { ++waitDepth; }
+    void BeginWaitCursor() override {
+        ++waitDepth;
+        ++waitCursorShown;
+    }
     void EndWaitCursor() override {
         if (waitDepth > 0)
             --waitDepth;
@@ -72,6 +75,7 @@ class ScriptedQtUi : public QtUi {
     std::vector<Rgb> colourRequests;
     std::string statusText;
     int waitDepth = 0;
+    int waitCursorShown = 0;  // how many times it was shown
 
     // The action of a menu whose command is id (searching submenus), or null.
     static QAction* FindAction(QMenu& menu, int id);
