@@ -1,5 +1,6 @@
 // The minima file on any bytes: parsed, written through the program's writer and parsed again,
-// a list of minima comes back as the same text after one round.
+// a list of minima (with their time systems and kinds) comes back as the same text after one
+// round.
 #include <string>
 #include <vector>
 
@@ -9,10 +10,13 @@
 
 namespace {
 
+// The file's text: each minimum's line, after the lines naming its time system and kind where
+// they change.
 std::string Text(const std::vector<qel::MinimumRecord>& minima) {
     std::string text;
-    for (const qel::MinimumRecord& m : minima)
-        text += qel::MinimaFileLine(m);
+    for (size_t i = 0; i < minima.size(); ++i)
+        text += qel::MinimaFileHeader(i == 0 ? nullptr : &minima[i - 1], minima[i]) +
+                qel::MinimaFileLine(minima[i]);
     return text;
 }
 
