@@ -178,12 +178,7 @@ int Plot(const Args& args, Context& context) {
             break;
         }
         case kCalc:
-            engine = std::make_unique<CalcGraph>(
-                [&series](std::vector<GraphPoint>& points) {
-                    points = CopyPoints(series[0]);
-                    return static_cast<int>(points.size());
-                },
-                &title);
+            engine = std::make_unique<CalcGraph>(CopyPoints(series[0]), title);
             break;
         default: {
             // Each curve as its time-magnitude window would show it.

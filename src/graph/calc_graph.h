@@ -1,8 +1,7 @@
-// The calculation-results graph: a computed series handed over by its document, drawn instead
+// The calculation-results graph: a computed series handed over by its window, drawn instead
 // of the document's observations.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,18 +11,17 @@ namespace qel {
 
 class CalcGraph : public GraphCore {
   public:
-    // `take` moves the document's calculated series into the points given and returns their
-    // number (0, leaving them alone, when there is none); `title` is the document's
-    // calculation title, read at every build. The title is not owned.
-    using TakeSeries = std::function<int(std::vector<GraphPoint>&)>;
-    CalcGraph(TakeSeries take, const std::string* title);
+    // `series` is the calculated series (empty when there is none) and `title` the caption
+    // suffix, both the graph's own: every build draws the same series, whatever happens to
+    // the document's observations.
+    CalcGraph(std::vector<GraphPoint> series, std::string title);
 
     // The calculated series, or no points; the caption suffix is the calculation title.
     int BuildPoints() override;
 
   private:
-    TakeSeries take_;
-    const std::string* title_;
+    std::vector<GraphPoint> calculated_;
+    std::string title_;
 };
 
 }  // namespace qel

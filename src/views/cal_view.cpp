@@ -5,14 +5,21 @@
 #include "resources/command_ids.h"
 
 namespace qel {
+namespace {
+
+// The series the document keeps for its next calculation-results window, taken once: a second
+// window of the same calculation finds none.
+std::vector<GraphPoint> TakenCalcSeries(CQelDoc& document) {
+    std::vector<GraphPoint> points;
+    document.TakeCalcSeries(points);
+    return points;
+}
+
+}  // namespace
 
 CCalView::CCalView(CQelDoc& document, GraphHost& host)
     : CGrafView(document, host,
-                std::make_unique<CalcGraph>(
-                    [&document](std::vector<GraphPoint>& points) {
-                        return document.TakeCalcSeries(points);
-                    },
-                    &document.CalcTitle()),
+                std::make_unique<CalcGraph>(TakenCalcSeries(document), document.CalcTitle()),
                 StyleKind::Calculo) {
     ReapplyToolAtNextPaint(kToolLimits);
     // A computed series has no phase to adjust, no nights and no observations to delete or

@@ -50,6 +50,27 @@ TEST_F(CalViewTest, ShowsTheCalculatedSeriesOnceWithItsTitleAndNeverTheObservati
     EXPECT_EQ(empty->Frame()->Caption(), QStringLiteral("Qel1, Promedio"));
 }
 
+TEST_F(CalViewTest, KeepsItsSeriesWhenTheDocumentsObservationsChange) {
+    Start();
+    CQelDoc* doc = OpenResult();
+    ASSERT_NE(doc, nullptr);
+    doc->SetCalcSeries({{nullptr, 3, 0.5, 1.5f}, {nullptr, 4, 0.75, 2.5f}}, "Promedio");
+    CCalView* view = ShowCalc(*doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Graph().PointCount(), 2);
+    // Observations deleted or put in order in another window of the document rebuild every
+    // graph of it; the calculated series is the window's own and stays.
+    for (const int hint : {CQelDoc::kHintSeriesChanged, CQelDoc::kHintSeriesSorted}) {
+        doc->UpdateAllViews(nullptr, hint);
+        const GraphCore& g = view->Graph();
+        ASSERT_EQ(g.PointCount(), 2) << hint;
+        EXPECT_EQ(g.Points()[0].x, 0.5) << hint;
+        EXPECT_EQ(g.Points()[1].y, 2.5f) << hint;
+        EXPECT_EQ(g.Points()[1].source, nullptr) << hint;
+        EXPECT_EQ(view->Frame()->Caption(), QStringLiteral("Qel1, Promedio")) << hint;
+    }
+}
+
 TEST_F(CalViewTest, StartsWithTheLimitsToolAndGreysWhatACalculationHasNot) {
     Start();
     CQelDoc* doc = OpenResult();
