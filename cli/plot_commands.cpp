@@ -165,6 +165,7 @@ int Plot(const Args& args, Context& context) {
             break;
         case kPeriodogram: {
             const std::span<const ObsPoint> observations = series[0].Points();
+            WarnCoarseGrid(observations, request);
             NoSearchProgress quiet;
             SearchOutcome outcome = SearchPeriods(observations, request, quiet);
             if (outcome.failure != SearchFailure::None) {

@@ -67,6 +67,17 @@ TEST(BatchPlot, StandardErrorHoldsOnlyTheProgramsOwnMessages) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.rfind("qel-batch: ", 0), 0u) << failed.err;
     EXPECT_EQ(failed.err.find("QStandardPaths"), std::string::npos) << failed.err;
+    // A periodogram on a grid too coarse for the curve's peaks says so, as search does; the
+    // grid set from the data does not.
+    const std::string vx = Q(test::DataFile("vxhya_V.djm"));
+    const PlotRun coarse = Plot(dir, vx + " " + Q(dir.File("p.png")) + " --periodogram", bare);
+    EXPECT_EQ(coarse.status, 0);
+    EXPECT_EQ(coarse.err.rfind("qel-batch: La rejilla es demasiado gruesa para esta serie: ", 0),
+              0u)
+        << coarse.err;
+    const PlotRun fine = Plot(dir, vx + " " + Q(dir.File("p.png")) + " --periodogram --auto", bare);
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.err, "");
 }
 
 // Each window kind draws with its own stored style: sizes set apart in the profile tell them
