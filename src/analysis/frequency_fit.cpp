@@ -702,7 +702,10 @@ FitResult FitFrequencies(std::span<const ObsPoint> observations, const FitReques
             std::atomic<bool> stop{false};
             std::mutex mutex;
             std::condition_variable ready;
-            auto work = [&] {
+            // On one thread the runs are made on the calling one, which tells their progress
+            // after each: a thread waited for in slices of time would make what a run does
+            // depend on timing.
+            auto work = [&](bool reportsItself) {
                 std::vector<ObsPoint> synthetic(observations.begin(), observations.end());
                 for (int r = next++; r < runs && !stop; r = next++) {
                     std::seed_seq seq{static_cast<std::uint32_t>(request.seed),
@@ -732,28 +735,31 @@ FitResult FitFrequencies(std::span<const ObsPoint> observations, const FitReques
                         }
                     }
                     ++done;
+                    if (reportsItself) {
+                        if (progress != nullptr && progress(progressContext, done, runs))
+                            stop = true;
+                        continue;
+                    }
                     std::lock_guard lock(mutex);
                     ready.notify_all();
                 }
             };
             std::vector<std::thread> workers;
-            for (int w = 0; w < p.threads; ++w) {
+            for (int w = 0; p.threads > 1 && w < p.threads; ++w) {
                 try {
-                    workers.emplace_back(work);
+                    workers.emplace_back(work, false);
                 } catch (const std::system_error&) {
                     break;
                 }
             }
             if (workers.empty())
-                work();
-            while (done < runs && !stop) {
+                work(true);
+            while (!workers.empty() && done < runs && !stop) {
                 std::unique_lock lock(mutex);
                 ready.wait_for(lock, std::chrono::milliseconds(20));
                 lock.unlock();
                 if (progress != nullptr && progress(progressContext, done, runs))
                     stop = true;
-                if (workers.empty())
-                    break;
             }
             for (std::thread& t : workers)
                 t.join();

@@ -402,8 +402,9 @@ SearchOutcome RunLombScargleFast(std::span<const ObsPoint> observations, int alg
     ls.tolerance = tolerance;
     ls.threads = WorkerCount(options);
     LombScargleResult result;
-    // Small searches are not worth starting threads for.
-    if (options.threads == 1 ||
+    // Small searches are not worth starting threads for, and with one core a thread waited for
+    // in slices of time would only make the steps depend on timing.
+    if (ls.threads == 1 ||
         static_cast<double>(count) * static_cast<double>(observations.size()) < 1e6) {
         ls.threads = 1;
         ls.progress = [&](size_t d, size_t t) {
