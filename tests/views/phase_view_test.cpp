@@ -86,6 +86,28 @@ TEST_F(PhaseViewTest, ThePhaseDiagramAsksForAPeriodThenShowsItsEphemerisAndTool)
     EXPECT_NE(second, v);
 }
 
+TEST_F(PhaseViewTest, IdentifyingAPointNamesItsObservationInTheWindowsBox) {
+    Start();
+    CFaseView* v = OpenPhases("5.366");
+    ASSERT_NE(v, nullptr);
+    const GraphCore& g = v->Graph();
+    ASSERT_GT(g.PointCount(), 10);
+    const GraphPoint& p = g.Points()[10];
+    ui.messages.clear();
+    v->IdentifyAt(v->PageToClient({g.PageX(p.x), g.PageY(p.y)}));
+    // Every point under the cursor gets its box; the one aimed at is among them.
+    ASSERT_FALSE(ui.messages.empty());
+    const std::string aimed = Format("Dia Juliano:\t%lf\nFase:\t\t%lf\nMagnitud:\t\t%lf\n",
+                                     p.source->time, p.x, static_cast<double>(p.y));
+    bool found = false;
+    for (const auto& m : ui.messages) {
+        EXPECT_EQ(m.caption, "Datos Observación");
+        EXPECT_EQ(m.icon, UiServices::Icon::Information);
+        found = found || m.text == aimed;
+    }
+    EXPECT_TRUE(found) << aimed;
+}
+
 // A curve long enough that its fold runs behind the progress dialog gives the window the same
 // points as the fold on this thread, when it opens and after a deletion and its undo.
 TEST_F(PhaseViewTest, ALargeFoldBehindTheProgressDialogGivesTheSamePoints) {
