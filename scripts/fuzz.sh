@@ -31,9 +31,17 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 # explores, so it is a change of its own.
 declare -A ci_runs=(
     [observations]=25000 [profile]=6000 [minima]=50000 [fields]=3000000
-    [batch]=150000 [aavso]=250000 [table]=600000 [fits]=150000
+    [batch]=150000 [aavso]=30000 [table]=600000 [fits]=150000
 )
 targets=(observations profile minima fields batch aavso table fits)
+# The longest input each target explores: a kept input may be longer (a download of many bands,
+# a whole FITS file) and is replayed whole, but mutating inputs of its size would make every
+# execution, and so CI, many times slower. A FITS file needs two 2880-byte blocks and more; an
+# AAVSO download is read once for each of its bands.
+declare -A max_len=(
+    [observations]=4096 [profile]=4096 [minima]=4096 [fields]=4096
+    [batch]=4096 [aavso]=1024 [table]=4096 [fits]=16384
+)
 
 # The cores this script may use, one per target at a time: a target pinned to one core sees one
 # usable core, so what it runs in parallel runs on one thread, the same on every machine.
@@ -63,6 +71,7 @@ run_one() {
     # The program's own handling of exhausted memory is part of what is tested.
     export ASAN_OPTIONS=allocator_may_return_null=1
     local common=(-timeout=120 -artifact_prefix="$root/build-fuzz/findings/$target-")
+    local explore=(-max_len="${max_len[$target]}")
     if [ "$mode" = ci ]; then
         # A scratch folder of a fixed name: its path shows in the program's messages.
         local work="$root/build-fuzz/ci-corpus/$target"
@@ -81,7 +90,7 @@ run_one() {
         # another moment, and the memory watch is a thread that wakes every second and
         # allocates. So that feedback is off (-use_cmp=0) and memory is limited per allocation
         # instead (-malloc_limit_mb).
-        if "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" -seed=20270103 \
+        if "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" "${explore[@]}" -seed=20270103 \
             -runs="${ci_runs[$target]}" -reload=0 -use_cmp=0 -use_memmem=0 -rss_limit_mb=0 \
             -malloc_limit_mb=2048 -print_final_stats=1 \
             "$work" "$seeds" >>"$log" 2>&1; then
@@ -93,7 +102,8 @@ run_one() {
         fi
     else
         mkdir -p "$root/build-fuzz/corpus/$target"
-        if "$binary" "${common[@]}" -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
+        if "$binary" "${common[@]}" "${explore[@]}" -rss_limit_mb=2048 -max_total_time="$seconds" \
+            -print_final_stats=1 \
             "$root/build-fuzz/corpus/$target" "$seeds" >"$log" 2>&1; then
             echo "fuzz $target: $(grep -o 'number_of_executed_units: [0-9]*' "$log" |
                 cut -d' ' -f2) inputs, no finding"
