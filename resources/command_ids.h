@@ -90,6 +90,7 @@ inline constexpr int kFitToWindow = 32840;       // "Ajustar Gráfica a la &Vent
 inline constexpr int kHelpManual = 32841;        // "&Manual" (F1)
 inline constexpr int kSignificance = 32850;      // "&Significancia"
 inline constexpr int kBarycentric = 32852;       // "Corrección Bari&céntrica"
+inline constexpr int kPeaks = 32853;             // "Pi&cos"
 inline constexpr int kFileExportFigure = 32890;  // "Exportar Gráfica..."
 
 }  // namespace qel::cmd

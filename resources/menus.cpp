@@ -159,6 +159,7 @@ constexpr MenuItem kPeriodItems[] = {
     {kSignificance, "&Significancia"},
     kSeparator,
     {kMarkPeriod, "Marcar &Periodo"},
+    {kPeaks, "Pi&cos"},
     {kPhaseDiagram, "Diagrama &Fases"},
 };
 constexpr MenuItem kPeriodMenu[] = {{0, "&Periodo", kPeriodItems}};

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/messages/messages.h"
+#include "analysis/ui/peaks_dialog.h"
 #include "analysis/ui/period_search_dialog.h"
 #include "analysis/ui/search_runner.h"
 #include "graph/ui/graph_tools.h"
@@ -22,6 +23,8 @@ CPerdView::CPerdView(CQelDoc& document, GraphHost& host)
     OnCommand(
         cmd::kMarkPeriod, [this] { OnMarkPeriod(); }, [](CmdUi& ui) { ui.Enable(true); });
     PeriodogramGraph& g = Graph();
+    OnCommand(
+        cmd::kPeaks, [this] { OnPeaks(); }, [&g](CmdUi& ui) { ui.Enable(g.Representable()); });
     OnCommand(
         cmd::kAdjustLimits, [this] { OnAdjustRange(); },
         [&g](CmdUi& ui) { ui.Enable(g.Representable()); });
@@ -78,6 +81,23 @@ void CPerdView::OnMarkPeriod() {
     SetMarker(g.markers.mark);
     Ephemeris e = Doc().Ephem();
     e.period = static_cast<float>(g.MarkerX(g.markers.mark));
+    Doc().SetEphemeris(e, QStringLiteral("Marcar Periodo"));
+}
+
+void CPerdView::OnPeaks() {
+    PeriodogramGraph& g = Graph();
+    PeaksDialog dialog(Doc().Series().Points(), g.Request(), g.Points(), this);
+    if (Host().Ui().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    const std::optional<PeriodogramPeak> peak = dialog.Chosen();
+    if (!peak)
+        return;
+    // The mark shows where the peak is; the period is the refined one, not the pixel's.
+    g.markers.mark = PagePoint{g.PageX(peak->period), g.PlotRect().top};
+    InvalidateGraph(false);
+    RepaintNow();
+    Ephemeris e = Doc().Ephem();
+    e.period = static_cast<float>(peak->period);
     Doc().SetEphemeris(e, QStringLiteral("Marcar Periodo"));
 }
 

@@ -28,6 +28,9 @@ class CPerdView : public CGrafView {
     void OnSearchAgain();
     // "Marcar &Periodo": the trial period under the menu point becomes the document's period.
     void OnMarkPeriod();
+    // "Pi&cos": the best distinct peaks of the periodogram shown, refined; the one chosen
+    // becomes the document's period, its refined value rather than a pixel's.
+    void OnPeaks();
     // "&Ajustar Límites", after which the next search covers what is shown.
     void OnAdjustRange();
     // "&Significancia": the false-alarm probability of the best period of the window's

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 
 #include "analysis/ui/progress_bar.h"
 #include "app/shell_fixture.h"
@@ -113,7 +115,7 @@ TEST_F(PeriodViewTest, MarkingThePeriodFeedsThePhaseDiagramAndClosingForgetsIt) 
                            QStringLiteral("&Limpiar Puntos"), QStringLiteral("-"),
                            QStringLiteral("&Buscar Periodo"), QStringLiteral("&Significancia"),
                            QStringLiteral("-"), QStringLiteral("Marcar &Periodo"),
-                           QStringLiteral("Diagrama &Fases")}));
+                           QStringLiteral("Pi&cos"), QStringLiteral("Diagrama &Fases")}));
     ASSERT_TRUE(g.markers.mark);
     EXPECT_EQ(g.markers.mark->x, px);
     // The trial period under the click, in single precision, not the nearest grid point.
@@ -197,6 +199,74 @@ TEST_F(PeriodViewTest, SearchingAgainProposesTheMarkersRangeAndWritesOnlyTheSett
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, v);
     EXPECT_EQ(second->Graph().PointCount(), 300);
+}
+
+// "Pi&cos" on δ Cep's Scargle periodogram lists the distinct refined peaks qel-batch search
+// --best gives (the period, its first harmonic, then the side lobes); the second row chosen
+// marks the harmonic's refined period, not a pixel's. Cancel, and a smaller count, first.
+TEST_F(PeriodViewTest, PeaksListsTheBestDistinctPeaksAndMarksTheChosenOne) {
+    Start();
+    CQelDoc* doc = OpenCurve(test::DataFile("deltacep_visual.djm"));
+    ASSERT_NE(doc, nullptr);
+    CPerdView* v = Search([](QDialog& d) {
+        SetField(d, "1017", QStringLiteral("1"));
+        SetField(d, "1018", QStringLiteral("10"));
+        SetField(d, "1019", QStringLiteral("300"));
+        d.findChild<QListWidget*>(QStringLiteral("1020"))->setCurrentRow(4);
+    });
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->Graph().Request().method, 4);
+    ASSERT_TRUE(Frame().QueryCommand(cmd::kPeaks).enabled);
+    const float before = doc->Ephem().period;
+
+    QStringList firstRows;
+    ui.dialogSteps.push_back([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Picos"));
+        auto* count = d.findChild<QSpinBox*>(QStringLiteral("1250"));
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("1251"));
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(table, nullptr);
+        for (QWidget* w : {static_cast<QWidget*>(count), static_cast<QWidget*>(table)}) {
+            bool labelled = false;
+            for (QLabel* label : d.findChildren<QLabel*>())
+                labelled = labelled || label->buddy() == w;
+            EXPECT_TRUE(labelled) << w->objectName().toStdString();
+            EXPECT_FALSE(w->accessibleName().isEmpty());
+        }
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            EXPECT_FALSE(b->text().isEmpty());
+        EXPECT_EQ(count->value(), 5);
+        ASSERT_EQ(table->rowCount(), 5);
+        ASSERT_EQ(table->columnCount(), 5);
+        EXPECT_EQ(table->horizontalHeaderItem(4)->text(), QStringLiteral("Amplitud"));
+        for (int r = 0; r < 5; ++r)
+            firstRows << table->item(r, 0)->text();
+        count->setValue(2);
+        EXPECT_EQ(table->rowCount(), 2);
+        d.reject();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPeaks));
+    EXPECT_EQ(doc->Ephem().period, before);
+    EXPECT_FALSE(v->Graph().markers.mark);
+    // What qel-batch search --method 4 --from 1 --to 10 --points 300 --best 5 prints.
+    ASSERT_EQ(firstRows.size(), 5);
+    const double cli[] = {5.366273646397635, 2.6834189631013543, 5.284444903439017,
+                          5.2019370838531245, 5.539933479583893};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_NEAR(firstRows[r].toDouble(), cli[r], 1e-8 * cli[r]) << r;
+
+    ui.dialogSteps.push_back([](QDialog& d) {
+        auto* table = d.findChild<QTableWidget*>(QStringLiteral("1251"));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(d.findChild<QSpinBox*>(QStringLiteral("1250"))->value(), 5);
+        table->selectRow(1);
+        d.accept();
+    });
+    ASSERT_TRUE(Frame().RouteCommand(cmd::kPeaks));
+    EXPECT_EQ(doc->Ephem().period, static_cast<float>(cli[1]));
+    PeriodogramGraph& g = v->Graph();
+    ASSERT_TRUE(g.markers.mark);
+    EXPECT_EQ(g.markers.mark->x, g.PageX(cli[1]));
 }
 
 // A first search that cannot run says why once, and the window opens with nothing to draw under

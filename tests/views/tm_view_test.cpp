@@ -596,8 +596,11 @@ TEST_F(TmViewTest, ContextMenusOfThePeriodAndMinimaToolsAndTheMaximisedMenuBar) 
     ASSERT_TRUE(Frame().RouteCommand(cmd::kToolPeriod));
     Click(v, {100, 100}, Qt::RightButton);
     ASSERT_EQ(ui.menusShown.size(), 1u);
-    EXPECT_EQ(ui.menusShown[0].size(), 9);
+    EXPECT_EQ(ui.menusShown[0].size(), 10);
     EXPECT_EQ(ui.menusShown[0][7], QStringLiteral("Marcar &Periodo"));
+    // The peaks belong to a periodogram: the light curve has none to list.
+    EXPECT_EQ(ui.menusShown[0][8], QStringLiteral("Pi&cos"));
+    EXPECT_FALSE(Frame().QueryCommand(cmd::kPeaks).enabled);
     // Significance asks for its search here, as "Buscar Periodo" does.
     EXPECT_EQ(ui.menusShown[0][5], QStringLiteral("&Significancia"));
     EXPECT_TRUE(Frame().QueryCommand(cmd::kSignificance).enabled);
