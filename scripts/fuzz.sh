@@ -73,15 +73,25 @@ run_one() {
     local common=(-timeout=120 -artifact_prefix="$root/build-fuzz/findings/$target-")
     local explore=(-max_len="${max_len[$target]}")
     if [ "$mode" = ci ]; then
-        # A scratch folder of a fixed name: its path shows in the program's messages.
-        local work="$root/build-fuzz/ci-corpus/$target"
-        rm -rf "$work"
-        mkdir -p "$work"
+        # Everything the target sees is the same wherever the clone is and whoever runs it: its
+        # arguments and environment lie on its stack, and their lengths would move the stack's
+        # buffers and so the branches that depend on their alignment. The binary and the kept
+        # inputs are copied to a place of a fixed name, and the target runs with a fixed
+        # environment; its scratch folder has a fixed name too, as its path shows in messages.
         local memory=/tmp
         [ -w /dev/shm ] && memory=/dev/shm
-        export QEL_FUZZ_FOLDER="${QEL_FUZZ_SCRATCH:-$memory}/qel-fuzz-ci-$target"
+        local stage="$memory/qel-fuzz-ci/$target"
+        rm -rf "$stage"
+        mkdir -p "$stage/seeds" "$stage/work" "$stage/findings"
+        cp "$binary" "$stage/target"
+        cp "$seeds"/* "$stage/seeds/"
+        local fixed=(env -i PATH=/usr/bin:/bin ASAN_OPTIONS=allocator_may_return_null=1
+            QEL_FUZZ_FOLDER="$stage/scratch")
+        local staged=(-timeout=120 -artifact_prefix="$stage/findings/")
         # Replay: every kept input once, as a regression test.
-        if ! "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" -rss_limit_mb=2048 "$seeds"/* >"$log" 2>&1; then
+        if ! (cd "$stage" && "${fixed[@]}" "${no_aslr[@]}" taskset -c "$cpu" ./target \
+            "${staged[@]}" -rss_limit_mb=2048 "$stage"/seeds/*) >"$log" 2>&1; then
+            cp "$stage"/findings/* "$root/build-fuzz/findings/" 2>/dev/null || true
             fail "$target" "replay of fuzz/corpus/$target" "$log"
             return 1
         fi
@@ -90,16 +100,21 @@ run_one() {
         # another moment, and the memory watch is a thread that wakes every second and
         # allocates. So that feedback is off (-use_cmp=0) and memory is limited per allocation
         # instead (-malloc_limit_mb).
-        if "${no_aslr[@]}" taskset -c "$cpu" "$binary" "${common[@]}" "${explore[@]}" -seed=20270103 \
-            -runs="${ci_runs[$target]}" -reload=0 -use_cmp=0 -use_memmem=0 -rss_limit_mb=0 \
-            -malloc_limit_mb=2048 -print_final_stats=1 \
-            "$work" "$seeds" >>"$log" 2>&1; then
+        if (cd "$stage" && "${fixed[@]}" "${no_aslr[@]}" taskset -c "$cpu" ./target "${staged[@]}" \
+            "${explore[@]}" -seed=20270103 -runs="${ci_runs[$target]}" -reload=0 -use_cmp=0 \
+            -use_memmem=0 -rss_limit_mb=0 -malloc_limit_mb=2048 -print_final_stats=1 \
+            "$stage/work" "$stage/seeds") >>"$log" 2>&1; then
+            rm -rf "$root/build-fuzz/ci-corpus/$target"
+            mkdir -p "$root/build-fuzz/ci-corpus"
+            mv "$stage/work" "$root/build-fuzz/ci-corpus/$target"
             echo "fuzz $target: replayed $(find "$seeds" -type f | wc -l) inputs," \
                 "${ci_runs[$target]} executions from the fixed seed, no finding"
         else
+            cp "$stage"/findings/* "$root/build-fuzz/findings/" 2>/dev/null || true
             fail "$target" "fixed exploration" "$log"
             return 1
         fi
+        rm -rf "$stage"
     else
         mkdir -p "$root/build-fuzz/corpus/$target"
         if "$binary" "${common[@]}" "${explore[@]}" -rss_limit_mb=2048 -max_total_time="$seconds" \
