@@ -126,6 +126,31 @@ bool ReadAavsoHeader(const std::vector<std::string_view>& lines, AavsoHeader& h)
     return h.jd >= 0 && h.magnitude >= 0 && h.band >= 0;
 }
 
+// Each band's rows and usable rows, in r.bands and r.usableInBand in the order first found.
+// A band's place is found by its name: a download or a survey's table may hold thousands of
+// bands, and a search of the list for every row would make the import quadratic.
+class BandTally {
+  public:
+    explicit BandTally(ImportResult& r) : r_(r) {}
+
+    void Count(const std::string& band, bool usable) {
+        const auto [found, added] = place_.try_emplace(band, r_.bands.size());
+        if (added) {
+            r_.bands.emplace_back(band, 0);
+            r_.usableInBand.push_back(0);
+        }
+        ++r_.bands[found->second].second;
+        if (usable)
+            ++r_.usableInBand[found->second];
+    }
+
+    bool Has(const std::string& band) const { return place_.contains(band); }
+
+  private:
+    ImportResult& r_;
+    std::unordered_map<std::string, size_t> place_;
+};
+
 }  // namespace
 
 bool LooksLikeAavso(std::string_view text) {
@@ -150,7 +175,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         enum { Ok, Fainter, NotNumeric } kind = Ok;
     };
     std::vector<Row> rows;
-    std::unordered_map<std::string, size_t> bandIndex;
+    BandTally tally(r);
     for (size_t i = h.line + 1; i < lines.size(); ++i) {
         if (Blank(lines[i]))
             continue;
@@ -171,16 +196,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
                 !(Number(f[static_cast<size_t>(h.uncertainty)], row.error) && row.error > 0.0))
                 row.error = 0.0;
         }
-        // Each band's place in the list by its name: a download of many bands stays linear.
-        const auto [found, added] = bandIndex.try_emplace(row.band, r.bands.size());
-        const size_t b = found->second;
-        if (added) {
-            r.bands.emplace_back(row.band, 0);
-            r.usableInBand.push_back(0);
-        }
-        ++r.bands[b].second;
-        if (row.kind == Row::Ok)
-            ++r.usableInBand[b];
+        tally.Count(row.band, row.kind == Row::Ok);
         rows.push_back(std::move(row));
     }
     std::string chosen = band;
@@ -191,7 +207,7 @@ ImportResult ImportAavso(std::string_view text, const std::string& band) {
         }
         if (!r.bands.empty())
             chosen = r.bands.front().first;
-    } else if (!bandIndex.contains(chosen)) {
+    } else if (!tally.Has(chosen)) {
         r.failure = ImportFailure::NoSuchBand;
         return r;
     }
@@ -249,9 +265,7 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         enum { Ok, Flagged, Fainter, NotNumeric, NoMeasurement, NotPositive } kind = Ok;
     };
     std::vector<Row> rows;
-    // Where each band is in r.bands: a survey's table may hold thousands of them, and a search
-    // of the list for every row would make its import quadratic.
-    std::unordered_map<std::string, size_t> bandPlace;
+    BandTally tally(r);
     bool anyWide = false;  // some row reaches both columns
     bool inHeader = options.headerLines < 0;
     for (; i < lines.size(); ++i) {
@@ -295,17 +309,8 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
             row.kind = Row::NoMeasurement;
         else if (options.flux && !(row.value > 0.0))
             row.kind = Row::NotPositive;
-        if (banded) {
-            const auto [found, added] = bandPlace.try_emplace(row.band, r.bands.size());
-            const size_t b = found->second;
-            if (added) {
-                r.bands.emplace_back(row.band, 0);
-                r.usableInBand.push_back(0);
-            }
-            ++r.bands[b].second;
-            if (row.kind == Row::Ok)
-                ++r.usableInBand[b];
-        }
+        if (banded)
+            tally.Count(row.band, row.kind == Row::Ok);
         rows.push_back(std::move(row));
     }
     std::string chosen = options.band;
@@ -316,7 +321,7 @@ ImportResult ImportTable(std::string_view text, const TableOptions& options) {
         }
         if (chosen.empty() && !r.bands.empty())
             chosen = r.bands.front().first;
-        if (!chosen.empty() && !bandPlace.contains(chosen)) {
+        if (!chosen.empty() && !tally.Has(chosen)) {
             r.failure = ImportFailure::NoSuchBand;
             return r;
         }
